@@ -1,0 +1,46 @@
+# Compiler settings shared by our targets.
+
+# Strict IEEE single/double arithmetic: the audio path is specified bit for bit, so no
+# fused multiply-add contraction, no fast-math and no machine-specific instruction sets.
+function(tambro_apply_ieee target)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
+    elseif(MSVC)
+        target_compile_options(${target} PRIVATE /fp:precise)
+    endif()
+endfunction()
+
+# Warnings as errors for our own code. JUCE's module sources are compiled inside the plug-in
+# target too, so for that target the flags go on our source files only (tambro_apply_warnings_to_sources).
+set(TAMBRO_WARNING_FLAGS "")
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set(TAMBRO_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+        $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual> $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wunused -Werror)
+elseif(MSVC)
+    set(TAMBRO_WARNING_FLAGS /W4 /WX)
+endif()
+
+function(tambro_apply_warnings target)
+    target_compile_options(${target} PRIVATE ${TAMBRO_WARNING_FLAGS})
+endfunction()
+
+function(tambro_apply_warnings_to_sources)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${TAMBRO_WARNING_FLAGS}")
+endfunction()
+
+# ccache, when present. CI clones into a new folder each time: hashing paths relative to the
+# clone's root keeps the cache useful across clones.
+find_program(TAMBRO_CCACHE ccache)
+if(TAMBRO_CCACHE)
+    find_program(TAMBRO_ENV env)
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${TAMBRO_ENV}" "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" "CCACHE_NOHASHDIR=true"
+        "${TAMBRO_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER "${CMAKE_CXX_COMPILER_LAUNCHER}")
+endif()
+
+# Sanitizer build: ASan and UBSan on everything, JUCE included.
+option(TAMBRO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(TAMBRO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

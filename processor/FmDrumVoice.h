@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+
+// The five sound constants that make one voice what it is.
+struct VoiceSound
+{
+    float baseFrequency; // Hz, at tune 0.5
+    float modRatio;      // modulator frequency / carrier frequency
+    float modIndex;      // peak phase deviation in radians at full modulation envelope
+    float decayTime;     // seconds
+    float modDecayRatio; // modulation decay time / amplitude decay time
+};
+
+// One two-operator FM drum voice: a sine modulator phase-modulating a sine carrier, exponential
+// amplitude and modulation envelopes, and a fixed 25 Hz high-pass filter on the output.
+// A plain record: the processor owns seven of them by value.
+struct FmDrumVoice
+{
+    double sampleRate = 44100.0;
+    double carrierPhase = 0.0; // cycles, in [0, 1) after every sample
+    double modPhase = 0.0;     // cycles, in [0, 1) after every sample
+    float baseFrequency = 200.0f;
+    float modRatio = 1.4f;
+    float modIndex = 4.0f;
+    float decayTime = 1.0f;
+    float modDecayRatio = 0.4f;
+    float frequency = 200.0f;
+    float ampEnv = 0.0f;
+    float ampDecay = 0.0f;
+    float modEnv = 0.0f;
+    float modDecay = 0.0f;
+    // High-pass biquad, coefficients normalised by a0, transposed direct form II state.
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+    double z1 = 0.0;
+    double z2 = 0.0;
+
+    void prepare(double newSampleRate);
+    void setParameters(float tune, float decay);
+    void trigger(float velocity);
+    float renderSample();
+};
+
+// Sound constants of the seven voices, in VoiceIndex order.
+extern const std::array<VoiceSound, 7> voiceSounds;
