@@ -1,0 +1,27 @@
+// Definitions of the interface ids that this host uses and the VST3 SDK's own coreiids.cpp does
+// not define.
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
+namespace Steinberg::Vst
+{
+
+DEF_CLASS_IID(IComponent)
+DEF_CLASS_IID(IAudioProcessor)
+DEF_CLASS_IID(IEditController)
+DEF_CLASS_IID(IConnectionPoint)
+DEF_CLASS_IID(IUnitInfo)
+DEF_CLASS_IID(IHostApplication)
+DEF_CLASS_IID(IComponentHandler)
+DEF_CLASS_IID(IComponentHandler2)
+DEF_CLASS_IID(IEventList)
+DEF_CLASS_IID(IParameterChanges)
+DEF_CLASS_IID(IParamValueQueue)
+
+} // namespace Steinberg::Vst
