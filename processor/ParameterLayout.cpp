@@ -4,9 +4,10 @@
 #include <memory>
 #include <vector>
 
-const ParameterText percentText = [](float value, int) { return juce::String((int)(value * 100.0f)) + " %"; };
+const ParameterText percentText = [] (float value, int)
+{ return juce::String ((int)(value * 100.0f)) + " %"; };
 
-const ParameterText decibelText = [](float value, int) { return juce::String((double)value, 1) + " dB"; };
+const ParameterText decibelText = [] (float value, int) { return juce::String ((double)value, 1) + " dB"; };
 
 namespace
 {
@@ -21,13 +22,13 @@ constexpr float defaultDecay = 0.5f;
 constexpr float defaultDrive = 0.12f;
 constexpr float defaultVolume = -6.0f;
 
-void appendParameter(ParameterList& list, const juce::String& id, const juce::String& name,
-                     const juce::NormalisableRange<float>& range, float defaultValue,
-                     const ParameterText& text)
+void appendParameter (ParameterList& list, const juce::String& id, const juce::String& name,
+                      const juce::NormalisableRange<float>& range, float defaultValue,
+                      const ParameterText& text)
 {
-    list.push_back(std::make_unique<juce::AudioParameterFloat>(
+    list.push_back (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID{id, 1}, name, range, defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction(text)));
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
 }
 } // namespace
 
@@ -37,15 +38,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout TambroProcessor::createParam
 
     for (int voice = 0; voice < numVoices; ++voice)
     {
-        const juce::String idStem(voiceIds[(size_t)voice]);
-        const juce::String nameStem(voiceNames[(size_t)voice]);
-        appendParameter(list, idStem + "_level", nameStem + " Level", unitRange, defaultLevel, percentText);
-        appendParameter(list, idStem + "_tune", nameStem + " Tune", unitRange, defaultTune, percentText);
-        appendParameter(list, idStem + "_decay", nameStem + " Decay", unitRange, defaultDecay, percentText);
+        const juce::String idStem (voiceIds[(size_t)voice]);
+        const juce::String nameStem (voiceNames[(size_t)voice]);
+        appendParameter (list, idStem + "_level", nameStem + " Level", unitRange, defaultLevel, percentText);
+        appendParameter (list, idStem + "_tune", nameStem + " Tune", unitRange, defaultTune, percentText);
+        appendParameter (list, idStem + "_decay", nameStem + " Decay", unitRange, defaultDecay, percentText);
     }
 
-    appendParameter(list, driveParamId, "Drive", unitRange, defaultDrive, percentText);
-    appendParameter(list, volumeParamId, "Volume", volumeRange, defaultVolume, decibelText);
+    appendParameter (list, driveParamId, "Drive", unitRange, defaultDrive, percentText);
+    appendParameter (list, volumeParamId, "Volume", volumeRange, defaultVolume, decibelText);
 
     return {list.begin(), list.end()};
 }

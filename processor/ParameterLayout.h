@@ -30,7 +30,7 @@ inline constexpr std::array<const char*, numVoices> voiceNames{"KICK",  "SNARE",
 inline constexpr const char* driveParamId = "drive";
 inline constexpr const char* volumeParamId = "volume";
 
-using ParameterText = std::function<juce::String(float, int)>;
+using ParameterText = std::function<juce::String (float, int)>;
 
 // Value texts: the 0..1 parameters as whole percent ("12 %"), the volume in decibels ("-6.0 dB").
 extern const ParameterText percentText;

@@ -1,18 +1,18 @@
 #include "processor/TambroProcessor.h"
 
 TambroProcessor::TambroProcessor()
-    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
-    , apvts(*this, nullptr, "PARAMETERS", createParameterLayout())
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    driveParam = apvts.getRawParameterValue(driveParamId);
-    volumeParam = apvts.getRawParameterValue(volumeParamId);
+    driveParam = apvts.getRawParameterValue (driveParamId);
+    volumeParam = apvts.getRawParameterValue (volumeParamId);
 
     for (size_t voice = 0; voice < (size_t)numVoices; ++voice)
     {
-        const juce::String stem(voiceIds[voice]);
-        levelParams[voice] = apvts.getRawParameterValue(stem + "_level");
-        tuneParams[voice] = apvts.getRawParameterValue(stem + "_tune");
-        decayParams[voice] = apvts.getRawParameterValue(stem + "_decay");
+        const juce::String stem (voiceIds[voice]);
+        levelParams[voice] = apvts.getRawParameterValue (stem + "_level");
+        tuneParams[voice] = apvts.getRawParameterValue (stem + "_tune");
+        decayParams[voice] = apvts.getRawParameterValue (stem + "_decay");
     }
 }
 
@@ -42,7 +42,7 @@ bool TambroProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* TambroProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new juce::GenericAudioProcessorEditor (*this);
 }
 
 bool TambroProcessor::hasEditor() const
@@ -50,7 +50,7 @@ bool TambroProcessor::hasEditor() const
     return true;
 }
 
-bool TambroProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+bool TambroProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();

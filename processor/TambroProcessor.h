@@ -17,10 +17,10 @@ public:
     ~TambroProcessor() override;
 
     const juce::String getName() const override;
-    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -28,19 +28,19 @@ public:
     bool hasEditor() const override;
     int getNumPrograms() override;
     int getCurrentProgram() override;
-    void setCurrentProgram(int index) override;
-    const juce::String getProgramName(int index) override;
-    void changeProgramName(int index, const juce::String& newName) override;
-    void getStateInformation(juce::MemoryBlock& destData) override;
-    void setStateInformation(const void* data, int sizeInBytes) override;
-    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Per-voice operations by VoiceIndex; an index outside 0..6 triggers nothing and renders 0.
-    void triggerVoice(int voice, float velocity);
-    float renderVoice(int voice);
-    static float voicePan(int voice);
+    void triggerVoice (int voice, float velocity);
+    float renderVoice (int voice);
+    static float voicePan (int voice);
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -77,13 +77,13 @@ public:
 private:
     int currentProgram = 0;
 
-    FmDrumVoice* findVoice(int index);
+    FmDrumVoice* findVoice (int index);
     void updateVoiceParameters();
     void takePendingTriggers();
-    void renderVoiceMix(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
-                        int numOutputChannels);
-    void applyDrive(juce::AudioBuffer<float>& buffer, int numSamples);
-    void applyOutputGain(juce::AudioBuffer<float>& buffer, int numSamples, int numOutputChannels);
+    void renderVoiceMix (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
+                         int numOutputChannels);
+    void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputChannels);
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TambroProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TambroProcessor)
 };

@@ -10,7 +10,7 @@ namespace
 struct ParameterSet
 {
     TambroProcessor processor;
-    juce::RangedAudioParameter& get(const char* id) { return *processor.apvts.getParameter(id); }
+    juce::RangedAudioParameter& get (const char* id) { return *processor.apvts.getParameter (id); }
 };
 
 struct ExpectedParameter
@@ -46,106 +46,107 @@ const ExpectedParameter expectedParameters[] = {
     {"rim_tune", "RIM Tune", 0.5f, 0.5f, "50 %"},
     {"rim_decay", "RIM Decay", 0.5f, 0.5f, "50 %"},
     {"drive", "Drive", 0.12f, 0.12f, "12 %"},
-    {"volume", "Volume", -6.0f, (float)std::pow(54.0 / 66.0, 2.5), "-6.0 dB"},
+    {"volume", "Volume", -6.0f, (float)std::pow (54.0 / 66.0, 2.5), "-6.0 dB"},
 };
 } // namespace
 
-TEST(ParameterLayout, ListsTheParametersInLayoutOrderWithNamesDefaultsAndTexts)
+TEST (ParameterLayout, ListsTheParametersInLayoutOrderWithNamesDefaultsAndTexts)
 {
     TambroProcessor processor;
     const auto& parameters = processor.getParameters();
-    ASSERT_EQ(parameters.size(), (int)std::size(expectedParameters));
+    ASSERT_EQ (parameters.size(), (int)std::size (expectedParameters));
 
     for (int index = 0; index < parameters.size(); ++index)
     {
         const auto& expected = expectedParameters[index];
-        SCOPED_TRACE(expected.id);
-        auto* parameter = dynamic_cast<juce::AudioParameterFloat*>(parameters[index]);
-        ASSERT_NE(parameter, nullptr);
-        EXPECT_EQ(parameter->getParameterID(), expected.id);
-        EXPECT_EQ(parameter->getVersionHint(), 1);
-        EXPECT_EQ(parameter->getName(100), expected.name);
-        EXPECT_EQ(parameter->get(), expected.defaultValue);
-        EXPECT_NEAR(parameter->getDefaultValue(), expected.defaultNormalised, 1e-6f);
-        EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
-        EXPECT_EQ(parameter->getLabel(), "");
-        EXPECT_TRUE(parameter->isAutomatable());
-        EXPECT_FALSE(parameter->isMetaParameter());
+        SCOPED_TRACE (expected.id);
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[index]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), expected.id);
+        EXPECT_EQ (parameter->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getName (100), expected.name);
+        EXPECT_EQ (parameter->get(), expected.defaultValue);
+        EXPECT_NEAR (static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue(),
+                     expected.defaultNormalised, 1e-6f);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), expected.defaultText);
+        EXPECT_EQ (parameter->getLabel(), "");
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_FALSE (parameter->isMetaParameter());
     }
 }
 
-TEST(ParameterLayout, RangesHaveTheirIntervalsAndSkew)
+TEST (ParameterLayout, RangesHaveTheirIntervalsAndSkew)
 {
     ParameterSet set;
-    const auto& unit = dynamic_cast<juce::AudioParameterFloat&>(set.get("kick_tune")).range;
-    EXPECT_EQ(unit.start, 0.0f);
-    EXPECT_EQ(unit.end, 1.0f);
-    EXPECT_EQ(unit.interval, 0.001f);
-    EXPECT_EQ(unit.skew, 1.0f);
-    const auto& volume = dynamic_cast<juce::AudioParameterFloat&>(set.get("volume")).range;
-    EXPECT_EQ(volume.start, -60.0f);
-    EXPECT_EQ(volume.end, 6.0f);
-    EXPECT_EQ(volume.interval, 0.1f);
-    EXPECT_EQ(volume.skew, 2.5f);
-    EXPECT_FALSE(volume.symmetricSkew);
+    const auto& unit = dynamic_cast<juce::AudioParameterFloat&> (set.get ("kick_tune")).range;
+    EXPECT_EQ (unit.start, 0.0f);
+    EXPECT_EQ (unit.end, 1.0f);
+    EXPECT_EQ (unit.interval, 0.001f);
+    EXPECT_EQ (unit.skew, 1.0f);
+    const auto& volume = dynamic_cast<juce::AudioParameterFloat&> (set.get ("volume")).range;
+    EXPECT_EQ (volume.start, -60.0f);
+    EXPECT_EQ (volume.end, 6.0f);
+    EXPECT_EQ (volume.interval, 0.1f);
+    EXPECT_EQ (volume.skew, 2.5f);
+    EXPECT_FALSE (volume.symmetricSkew);
 }
 
-TEST(ParameterLayout, PercentTextDropsTheFraction)
+TEST (ParameterLayout, PercentTextDropsTheFraction)
 {
     const std::pair<float, const char*> cases[] = {
         {0.0f, "0 %"},   {0.12f, "12 %"}, {0.5f, "50 %"},   {0.8f, "80 %"},   {0.999f, "99 %"},
         {1.0f, "100 %"}, {1.5f, "150 %"}, {-0.005f, "0 %"}, {0.129f, "12 %"}, {0.120f, "12 %"},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(percentText(value, 100), text) << value;
+        EXPECT_EQ (percentText (value, 100), text) << value;
 }
 
-TEST(ParameterLayout, EveryStepOfTheUnitGridShowsItsStepNumberDividedByTen)
+TEST (ParameterLayout, EveryStepOfTheUnitGridShowsItsStepNumberDividedByTen)
 {
     ParameterSet set;
-    auto& drive = set.get("drive");
+    auto& drive = set.get ("drive");
     for (int step = 0; step <= 1000; ++step)
     {
-        const float normalised = drive.convertTo0to1((float)step / 1000.0f);
-        EXPECT_EQ(drive.getText(normalised, 100), juce::String(step / 10) + " %") << step;
+        const float normalised = drive.convertTo0to1 ((float)step / 1000.0f);
+        EXPECT_EQ (drive.getText (normalised, 100), juce::String (step / 10) + " %") << step;
     }
 }
 
-TEST(ParameterLayout, EveryStepOfTheVolumeGridShowsItsNominalValue)
+TEST (ParameterLayout, EveryStepOfTheVolumeGridShowsItsNominalValue)
 {
     ParameterSet set;
-    auto& volume = set.get("volume");
+    auto& volume = set.get ("volume");
     for (int step = -600; step <= 60; ++step)
     {
         char expected[32];
-        std::snprintf(expected, sizeof(expected), "%.1f dB", step / 10.0);
-        const float normalised = volume.convertTo0to1((float)step / 10.0f);
-        EXPECT_EQ(volume.getText(normalised, 100), expected) << step;
+        std::snprintf (expected, sizeof (expected), "%.1f dB", step / 10.0);
+        const float normalised = volume.convertTo0to1 ((float)step / 10.0f);
+        EXPECT_EQ (volume.getText (normalised, 100), expected) << step;
     }
 }
 
-TEST(ParameterLayout, VolumeAcrossTheHostsNormalisedRange)
+TEST (ParameterLayout, VolumeAcrossTheHostsNormalisedRange)
 {
     ParameterSet set;
-    auto& volume = set.get("volume");
+    auto& volume = set.get ("volume");
     const std::pair<float, const char*> cases[] = {
         {0.0f, "-60.0 dB"}, {0.25f, "-22.1 dB"}, {0.5f, "-10.0 dB"}, {0.75f, "-1.2 dB"}, {1.0f, "6.0 dB"},
     };
     for (const auto& [normalised, text] : cases)
-        EXPECT_EQ(volume.getText(normalised, 100), text) << normalised;
+        EXPECT_EQ (volume.getText (normalised, 100), text) << normalised;
 
-    EXPECT_NEAR(volume.convertTo0to1(0.0f), std::pow(60.0 / 66.0, 2.5), 1e-6);
-    EXPECT_NEAR(volume.convertTo0to1(0.0f), 0.78799, 1e-5);
+    EXPECT_NEAR (volume.convertTo0to1 (0.0f), std::pow (60.0 / 66.0, 2.5), 1e-6);
+    EXPECT_NEAR (volume.convertTo0to1 (0.0f), 0.78799, 1e-5);
 }
 
-TEST(ParameterLayout, ShortTextRequestsStillGetTheWholeText)
+TEST (ParameterLayout, ShortTextRequestsStillGetTheWholeText)
 {
     ParameterSet set;
-    EXPECT_EQ(set.get("volume").getText(0.0f, 3), "-60.0 dB");
-    EXPECT_EQ(set.get("kick_level").getText(1.0f, 2), "100 %");
+    EXPECT_EQ (set.get ("volume").getText (0.0f, 3), "-60.0 dB");
+    EXPECT_EQ (set.get ("kick_level").getText (1.0f, 2), "100 %");
 }
 
-TEST(ParameterLayout, TypedTextIsReadInThePlainUnitsAndClamped)
+TEST (ParameterLayout, TypedTextIsReadInThePlainUnitsAndClamped)
 {
     ParameterSet set;
     struct Case
@@ -160,20 +161,20 @@ TEST(ParameterLayout, TypedTextIsReadInThePlainUnitsAndClamped)
     };
     for (const auto& c : cases)
     {
-        auto& parameter = set.get(c.id);
-        const float plain = parameter.convertFrom0to1(parameter.getValueForText(c.typed));
-        EXPECT_NEAR(plain, c.expectedPlain, 1e-4f) << c.id << " " << c.typed;
+        auto& parameter = set.get (c.id);
+        const float plain = parameter.convertFrom0to1 (parameter.getValueForText (c.typed));
+        EXPECT_NEAR (plain, c.expectedPlain, 1e-4f) << c.id << " " << c.typed;
     }
 }
 
-TEST(ParameterLayout, ValuesSnapToTheGrid)
+TEST (ParameterLayout, ValuesSnapToTheGrid)
 {
     ParameterSet set;
-    auto& tune = set.get("kick_tune");
-    tune.setValueNotifyingHost(0.12345f);
-    EXPECT_FLOAT_EQ(tune.convertFrom0to1(tune.getValue()), 0.123f);
+    auto& tune = set.get ("kick_tune");
+    tune.setValueNotifyingHost (0.12345f);
+    EXPECT_FLOAT_EQ (tune.convertFrom0to1 (tune.getValue()), 0.123f);
 
-    auto& volume = set.get("volume");
-    volume.setValueNotifyingHost(0.5f);
-    EXPECT_EQ(volume.getCurrentValueAsText(), "-10.0 dB");
+    auto& volume = set.get ("volume");
+    volume.setValueNotifyingHost (0.5f);
+    EXPECT_EQ (volume.getCurrentValueAsText(), "-10.0 dB");
 }

@@ -17,5 +17,5 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 } // namespace
