@@ -74,7 +74,7 @@ TEST (ProcessorObject, AcceptsOnlyMonoOrStereoMainOutputs)
         {"5.1 with inputs", withInputs (outputLayout (AudioChannelSet::create5point1())), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (processor.checkBusesLayoutSupported (c.layout), c.accepted) << c.what;
+        EXPECT_EQ (processor.isBusesLayoutSupported (c.layout), c.accepted) << c.what;
 }
 
 TEST (ProcessorObject, TheConstructorAppliesNoPreset)
