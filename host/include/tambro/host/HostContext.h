@@ -27,9 +27,9 @@ class HostApplication
 public:
     static constexpr const char* hostName = "TAMBRO test host";
 
-    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
-    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid,
-                                                 void** obj) override;
+    Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID cid, Steinberg::TUID iid,
+                                                  void** obj) override;
 };
 
 // One call that the edit controller made on the host's component handler.
@@ -49,7 +49,7 @@ struct HandlerCall
     Steinberg::Vst::ParamValue value = 0.0; // performEdit
     Steinberg::int32 flags = 0;             // restartComponent; setDirty: 1 or 0
 
-    bool operator==(const HandlerCall& other) const;
+    bool operator== (const HandlerCall& other) const;
 };
 
 // A component handler that records every call and answers kResultOk. Calls may arrive on any
@@ -64,24 +64,24 @@ public:
     void clear();
 
     // Waits until a recorded call satisfies `matches`; false when `timeout` passes first.
-    bool waitFor(const std::function<bool(const HandlerCall&)>& matches, std::chrono::milliseconds timeout);
+    bool waitFor (const std::function<bool (const HandlerCall&)>& matches, std::chrono::milliseconds timeout);
 
     // Waits for a restartComponent call whose flags include all of `flags`.
-    bool waitForRestart(Steinberg::int32 flags, std::chrono::milliseconds timeout);
+    bool waitForRestart (Steinberg::int32 flags, std::chrono::milliseconds timeout);
 
-    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
-    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
-                                              Steinberg::Vst::ParamValue valueNormalized) override;
-    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
-    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id,
+                                               Steinberg::Vst::ParamValue valueNormalized) override;
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
 
-    Steinberg::tresult PLUGIN_API setDirty(Steinberg::TBool state) override;
-    Steinberg::tresult PLUGIN_API requestOpenEditor(Steinberg::FIDString name) override;
+    Steinberg::tresult PLUGIN_API setDirty (Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API requestOpenEditor (Steinberg::FIDString name) override;
     Steinberg::tresult PLUGIN_API startGroupEdit() override;
     Steinberg::tresult PLUGIN_API finishGroupEdit() override;
 
 private:
-    Steinberg::tresult record(const HandlerCall& call);
+    Steinberg::tresult record (const HandlerCall& call);
 
     mutable std::mutex lock;
     std::condition_variable changed;

@@ -28,6 +28,6 @@ struct Result
 };
 
 // The symbolic name of a tresult ("kResultOk", "kNotImplemented"...) or its number.
-std::string resultName(Steinberg::tresult code);
+std::string resultName (Steinberg::tresult code);
 
 } // namespace tambro::host

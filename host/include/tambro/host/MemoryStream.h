@@ -29,21 +29,21 @@ class MemoryStream : public Steinberg::U::ImplementsNonDestroyable<
 {
 public:
     MemoryStream() = default;
-    explicit MemoryStream(std::vector<std::uint8_t> initialBytes);
+    explicit MemoryStream (std::vector<std::uint8_t> initialBytes);
 
     const std::vector<std::uint8_t>& bytes() const { return data; }
     std::int64_t position() const { return cursor; }
 
-    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
-                                       Steinberg::int32* numBytesRead) override;
-    Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 numBytes,
-                                        Steinberg::int32* numBytesWritten) override;
-    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode,
-                                       Steinberg::int64* result) override;
-    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override;
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes,
+                                        Steinberg::int32* numBytesRead) override;
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes,
+                                         Steinberg::int32* numBytesWritten) override;
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode,
+                                        Steinberg::int64* result) override;
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
 
-    Steinberg::tresult PLUGIN_API getStreamSize(Steinberg::int64& size) override;
-    Steinberg::tresult PLUGIN_API setStreamSize(Steinberg::int64 size) override;
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override;
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override;
 
 private:
     std::vector<std::uint8_t> data;

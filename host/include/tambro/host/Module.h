@@ -64,15 +64,15 @@ struct ClassInfo
 class Module
 {
 public:
-    explicit Module(const std::filesystem::path& bundleOrLibrary);
+    explicit Module (const std::filesystem::path& bundleOrLibrary);
     ~Module();
 
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
+    Module (const Module&) = delete;
+    Module& operator= (const Module&) = delete;
 
     // The library inside a bundle, or `bundleOrLibrary` itself when it is a file. Throws HostError
     // when there is no such file.
-    static std::filesystem::path findLibrary(const std::filesystem::path& bundleOrLibrary);
+    static std::filesystem::path findLibrary (const std::filesystem::path& bundleOrLibrary);
 
     const std::filesystem::path& libraryPath() const { return library; }
 
@@ -89,11 +89,11 @@ public:
 
     Result<FactoryInfo> factoryInfo() const;
     Steinberg::int32 classCount() const;
-    ClassInfo classInfo(Steinberg::int32 index) const;
+    ClassInfo classInfo (Steinberg::int32 index) const;
 
     // The id of the first class with this category ("Audio Module Class" for the audio
     // component); throws HostError when there is none.
-    ClassId findClass(const std::string& category) const;
+    ClassId findClass (const std::string& category) const;
 
 private:
     void closeLibrary();

@@ -21,7 +21,7 @@ public:
         Steinberg::Vst::ParamValue value;
     };
 
-    explicit ParamValueQueue(Steinberg::Vst::ParamID id);
+    explicit ParamValueQueue (Steinberg::Vst::ParamID id);
 
     Steinberg::Vst::ParamID parameterId() const { return id; }
     const std::vector<Point>& points() const { return pointList; }
@@ -29,10 +29,10 @@ public:
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override;
     Steinberg::int32 PLUGIN_API getPointCount() override;
     // An index outside the queue answers kInvalidArgument and leaves the outputs alone.
-    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& sampleOffset,
-                                           Steinberg::Vst::ParamValue& value) override;
-    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value,
-                                           Steinberg::int32& index) override;
+    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
+                                            Steinberg::Vst::ParamValue& value) override;
+    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value,
+                                            Steinberg::int32& index) override;
 
 private:
     Steinberg::Vst::ParamID id;
@@ -47,17 +47,19 @@ class ParameterChanges
 {
 public:
     // Adds a point to the queue of `id`, creating the queue if needed.
-    void add(Steinberg::Vst::ParamID id, Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value);
+    void add (Steinberg::Vst::ParamID id, Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value);
     void clear() { queues.clear(); }
 
-    // The queue of `id`, or null.
-    const ParamValueQueue* find(Steinberg::Vst::ParamID id) const;
+    // Read access for the host: the queues in order, and the queue of `id` (or null).
+    std::size_t queueCount() const { return queues.size(); }
+    const ParamValueQueue& queue (std::size_t index) const { return *queues.at (index); }
+    const ParamValueQueue* find (Steinberg::Vst::ParamID id) const;
 
     Steinberg::int32 PLUGIN_API getParameterCount() override;
     // Null for an index outside the list.
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override;
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID& id,
-                                                                  Steinberg::int32& index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
+                                                                   Steinberg::int32& index) override;
 
 private:
     std::vector<std::unique_ptr<ParamValueQueue>> queues;

@@ -69,35 +69,35 @@ struct RenderResult
 //   component without IAudioProcessor, throws HostError. The destructor stops processing,
 //   deactivates, disconnects, terminates and releases both.
 //
-// Threads. Everything may be called from one thread (the "host thread"); JUCE's VST3 client on
-// Linux then behaves like this, because the host context offers no Linux::IRunLoop:
-//  - The client starts its own message thread (JUCE's MessageManager thread) when the module
-//    creates its first object, and stops it when the last one is gone. The host thread is not
-//    JUCE's message thread.
+// Threads. Everything may be called from one thread (the "host thread"). Because the host context
+// offers no Linux::IRunLoop, JUCE's VST3 client on Linux then behaves like this:
+//  - It runs its own message thread (JUCE's MessageManager thread) while any component or
+//    controller exists, and stops it when the last one is released. The host thread is not JUCE's
+//    message thread.
 //  - Calls from the host thread run synchronously on it: setState/getState, setParamNormalized
 //    (which moves the processor's parameter at once), setComponentState (which calls
 //    restartComponent(kParamValuesChanged | kParamIDMappingChanged) before it returns), all the
 //    queries and process().
-//  - Parameter changes that the plug-in makes itself (for example a program change writing a
-//    preset's values) do not reach the component handler as performEdit from a thread other than
-//    JUCE's message thread; beginEdit/endEdit are skipped too. The client reports them as output
+//  - Parameter changes that the plug-in makes itself off JUCE's message thread (for example a
+//    program change through the program parameter, which writes a preset's values) are not sent
+//    to the component handler as beginEdit/performEdit/endEdit. The client reports them as output
 //    parameter changes of the next process() call instead (outputParameterChanges()); the
 //    controller's own values follow only when the host passes those on (setParamNormalized) or
 //    calls setComponentState.
-//  - restartComponent for processor changes (a program change, latency) is posted to JUCE's
-//    message thread and arrives there later: use handler().waitForRestart(...) rather than
-//    checking right after the call.
-// A later run-loop host (editor windows) can answer Linux::IRunLoop on the host context; the client
-// then makes the host thread its message thread and the asynchronous calls above arrive only while
-// that run loop is served.
+//  - A restartComponent that the processor asks for through updateHostDisplay (program, latency or
+//    parameter-info changes) is posted to JUCE's message thread and arrives there later: wait for it
+//    with handler().waitForRestart(...) instead of checking right after the call.
+// A run-loop host (editor windows) can later answer Linux::IRunLoop on the host context; the client
+// then makes the thread that registers the run loop its message thread, and the posted calls above
+// arrive only while that run loop is served.
 class PluginInstance
 {
 public:
-    PluginInstance(Module& module, const ClassId& componentClass);
+    PluginInstance (Module& module, const ClassId& componentClass);
     ~PluginInstance();
 
-    PluginInstance(const PluginInstance&) = delete;
-    PluginInstance& operator=(const PluginInstance&) = delete;
+    PluginInstance (const PluginInstance&) = delete;
+    PluginInstance& operator= (const PluginInstance&) = delete;
 
     // The raw interfaces, for calls the wrappers below do not make. unitInfo is the controller's
     // IUnitInfo, or null.
@@ -123,27 +123,27 @@ public:
     //==================================================================================================
     // Buses
 
-    Steinberg::int32 busCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction) const;
-    Result<BusDescription> busInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction,
-                                   Steinberg::int32 index) const;
-    std::vector<BusDescription> buses(Steinberg::Vst::MediaType type,
-                                      Steinberg::Vst::BusDirection direction) const;
-    Steinberg::tresult activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction,
-                                   Steinberg::int32 index, bool state);
-    Steinberg::tresult setBusArrangements(std::vector<Steinberg::Vst::SpeakerArrangement> inputs,
-                                          std::vector<Steinberg::Vst::SpeakerArrangement> outputs);
-    Result<Steinberg::Vst::SpeakerArrangement> busArrangement(Steinberg::Vst::BusDirection direction,
-                                                              Steinberg::int32 index) const;
+    Steinberg::int32 busCount (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction) const;
+    Result<BusDescription> busInfo (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction,
+                                    Steinberg::int32 index) const;
+    std::vector<BusDescription> buses (Steinberg::Vst::MediaType type,
+                                       Steinberg::Vst::BusDirection direction) const;
+    Steinberg::tresult activateBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction,
+                                    Steinberg::int32 index, bool state);
+    Steinberg::tresult setBusArrangements (std::vector<Steinberg::Vst::SpeakerArrangement> inputs,
+                                           std::vector<Steinberg::Vst::SpeakerArrangement> outputs);
+    Result<Steinberg::Vst::SpeakerArrangement> busArrangement (Steinberg::Vst::BusDirection direction,
+                                                               Steinberg::int32 index) const;
 
     //==================================================================================================
     // Processing set-up
 
-    Steinberg::tresult canProcessSampleSize(Steinberg::int32 symbolicSampleSize) const;
-    Steinberg::tresult setupProcessing(double sampleRate, Steinberg::int32 maxSamplesPerBlock,
-                                       Steinberg::int32 processMode = Steinberg::Vst::kRealtime,
-                                       Steinberg::int32 symbolicSampleSize = Steinberg::Vst::kSample32);
-    Steinberg::tresult setActive(bool state);
-    Steinberg::tresult setProcessing(bool state);
+    Steinberg::tresult canProcessSampleSize (Steinberg::int32 symbolicSampleSize) const;
+    Steinberg::tresult setupProcessing (double sampleRate, Steinberg::int32 maxSamplesPerBlock,
+                                        Steinberg::int32 processMode = Steinberg::Vst::kRealtime,
+                                        Steinberg::int32 symbolicSampleSize = Steinberg::Vst::kSample32);
+    Steinberg::tresult setActive (bool state);
+    Steinberg::tresult setProcessing (bool state);
     Steinberg::uint32 tailSamples() const;
     Steinberg::uint32 latencySamples() const;
 
@@ -154,8 +154,8 @@ public:
     // What a host does before playing: activateDefaultBuses, setupProcessing, setActive(true) and
     // setProcessing(true). Throws HostError when one of the first three fails; setProcessing's code
     // is returned (plug-ins may answer kNotImplemented).
-    Steinberg::tresult startProcessing(double sampleRate, Steinberg::int32 maxSamplesPerBlock,
-                                       Steinberg::int32 processMode = Steinberg::Vst::kRealtime);
+    Steinberg::tresult startProcessing (double sampleRate, Steinberg::int32 maxSamplesPerBlock,
+                                        Steinberg::int32 processMode = Steinberg::Vst::kRealtime);
 
     //==================================================================================================
     // Processing
@@ -166,16 +166,16 @@ public:
     // Input audio buffers start at zero and keep what the caller writes into input(). `events` and
     // `changes` are the block's input events and parameter changes; null passes empty lists.
     // The process context advances by numSamples after each call.
-    Steinberg::tresult process(Steinberg::int32 numSamples, EventList* events = nullptr,
-                               ParameterChanges* changes = nullptr);
+    Steinberg::tresult process (Steinberg::int32 numSamples, EventList* events = nullptr,
+                                ParameterChanges* changes = nullptr);
 
     // Buffers of the last block; valid until the next process() or layout change.
     Steinberg::int32 outputBusCount() const;
-    Steinberg::int32 outputChannelCount(Steinberg::int32 bus) const;
-    const float* output(Steinberg::int32 bus, Steinberg::int32 channel) const;
-    std::vector<float> outputChannel(Steinberg::int32 bus,
-                                     Steinberg::int32 channel) const; // last block's samples
-    float* input(Steinberg::int32 bus, Steinberg::int32 channel);
+    Steinberg::int32 outputChannelCount (Steinberg::int32 bus) const;
+    const float* output (Steinberg::int32 bus, Steinberg::int32 channel) const;
+    std::vector<float> outputChannel (Steinberg::int32 bus,
+                                      Steinberg::int32 channel) const; // last block's samples
+    float* input (Steinberg::int32 bus, Steinberg::int32 channel);
     Steinberg::int32 lastBlockSize() const { return lastNumSamples; }
 
     // What the plug-in reported in the last block.
@@ -183,56 +183,58 @@ public:
     const EventList& outputEvents() const { return outputEventList; }
 
     // The context passed with every block: sample rate of the set-up, tempo 120, 4/4, stopped.
-    // Change it freely (for example set kPlaying in state).
+    // Change it freely. Note that while kPlaying is set, JUCE's controller stops passing
+    // setParamNormalized on to the processor (it expects the values through process() then).
     Steinberg::Vst::ProcessContext& processContext() { return context; }
 
     // Renders `totalSamples` samples in blocks of `blockSize` (the last one shorter). `events`
     // carry absolute positions from the start of the render in their sampleOffset and
     // `automation` absolute positions too; each is delivered in the block that contains it, with
     // its offset inside that block. Processing must have been started.
-    RenderResult render(std::int64_t totalSamples, Steinberg::int32 blockSize,
-                        const std::vector<Steinberg::Vst::Event>& events = {},
-                        const std::vector<AutomationPoint>& automation = {});
+    RenderResult render (std::int64_t totalSamples, Steinberg::int32 blockSize,
+                         const std::vector<Steinberg::Vst::Event>& events = {},
+                         const std::vector<AutomationPoint>& automation = {});
 
     //==================================================================================================
     // State, through a MemoryStream
 
-    Result<std::vector<std::uint8_t>> componentState() const;                     // component->getState
-    Steinberg::tresult setComponentState(const std::vector<std::uint8_t>& bytes); // component->setState
-    Steinberg::tresult setControllerComponentState(const std::vector<std::uint8_t>& bytes);
+    Result<std::vector<std::uint8_t>> componentState() const;                      // component->getState
+    Steinberg::tresult setComponentState (const std::vector<std::uint8_t>& bytes); // component->setState
+    Steinberg::tresult setControllerComponentState (const std::vector<std::uint8_t>& bytes);
     Result<std::vector<std::uint8_t>> controllerState() const; // controller->getState
-    Steinberg::tresult setControllerState(const std::vector<std::uint8_t>& bytes);
+    Steinberg::tresult setControllerState (const std::vector<std::uint8_t>& bytes);
 
     //==================================================================================================
     // Parameters (edit controller)
 
     Steinberg::int32 parameterCount() const;
-    Result<ParameterDescription> parameterInfo(Steinberg::int32 index) const;
+    Result<ParameterDescription> parameterInfo (Steinberg::int32 index) const;
     std::vector<ParameterDescription> parameters() const; // those whose getParameterInfo succeeds
-    Steinberg::Vst::ParamValue paramNormalized(Steinberg::Vst::ParamID id) const;
-    Steinberg::tresult setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
-    Result<std::string> paramStringByValue(Steinberg::Vst::ParamID id,
-                                           Steinberg::Vst::ParamValue value) const;
-    Result<Steinberg::Vst::ParamValue> paramValueByString(Steinberg::Vst::ParamID id,
-                                                          const std::string& text) const;
-    Steinberg::Vst::ParamValue normalizedToPlain(Steinberg::Vst::ParamID id,
-                                                 Steinberg::Vst::ParamValue value) const;
-    Steinberg::Vst::ParamValue plainToNormalized(Steinberg::Vst::ParamID id,
-                                                 Steinberg::Vst::ParamValue value) const;
+    Steinberg::Vst::ParamValue paramNormalized (Steinberg::Vst::ParamID id) const;
+    Steinberg::tresult setParamNormalized (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
+    Result<std::string> paramStringByValue (Steinberg::Vst::ParamID id,
+                                            Steinberg::Vst::ParamValue value) const;
+    Result<Steinberg::Vst::ParamValue> paramValueByString (Steinberg::Vst::ParamID id,
+                                                           const std::string& text) const;
+    Steinberg::Vst::ParamValue normalizedToPlain (Steinberg::Vst::ParamID id,
+                                                  Steinberg::Vst::ParamValue value) const;
+    Steinberg::Vst::ParamValue plainToNormalized (Steinberg::Vst::ParamID id,
+                                                  Steinberg::Vst::ParamValue value) const;
 
     //==================================================================================================
     // Units and programs (the controller's IUnitInfo; without it counts are 0 and codes kNoInterface)
 
     Steinberg::int32 unitCount() const;
-    Result<UnitDescription> unitInfoAt(Steinberg::int32 index) const;
+    Result<UnitDescription> unitInfoAt (Steinberg::int32 index) const;
     Steinberg::int32 programListCount() const;
-    Result<ProgramListDescription> programListInfo(Steinberg::int32 index) const;
-    Result<std::string> programName(Steinberg::Vst::ProgramListID list, Steinberg::int32 index) const;
-    Steinberg::tresult hasProgramPitchNames(Steinberg::Vst::ProgramListID list, Steinberg::int32 index) const;
-    Result<std::string> programPitchName(Steinberg::Vst::ProgramListID list, Steinberg::int32 index,
-                                         Steinberg::int16 pitch) const;
-    Result<std::string> programInfo(Steinberg::Vst::ProgramListID list, Steinberg::int32 index,
-                                    const std::string& attributeId) const;
+    Result<ProgramListDescription> programListInfo (Steinberg::int32 index) const;
+    Result<std::string> programName (Steinberg::Vst::ProgramListID list, Steinberg::int32 index) const;
+    Steinberg::tresult hasProgramPitchNames (Steinberg::Vst::ProgramListID list,
+                                             Steinberg::int32 index) const;
+    Result<std::string> programPitchName (Steinberg::Vst::ProgramListID list, Steinberg::int32 index,
+                                          Steinberg::int16 pitch) const;
+    Result<std::string> programInfo (Steinberg::Vst::ProgramListID list, Steinberg::int32 index,
+                                     const std::string& attributeId) const;
     Steinberg::Vst::UnitID selectedUnit() const;
 
 private:
@@ -242,12 +244,12 @@ private:
         std::vector<float*> pointers;
     };
 
-    void createController(Module& module);
+    void createController (Module& module);
     void connectParts();
     void syncControllerWithComponent();
-    void prepareBuffers(Steinberg::int32 numSamples);
-    void layOutBuses(Steinberg::Vst::BusDirection direction, std::vector<BusBuffers>& buffers,
-                     std::vector<Steinberg::Vst::AudioBusBuffers>& busBuffers, Steinberg::int32 numSamples);
+    void prepareBuffers (Steinberg::int32 numSamples);
+    void layOutBuses (Steinberg::Vst::BusDirection direction, std::vector<BusBuffers>& buffers,
+                      std::vector<Steinberg::Vst::AudioBusBuffers>& busBuffers, Steinberg::int32 numSamples);
 
     Steinberg::IPtr<Steinberg::Vst::IComponent> componentPtr;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processorPtr;

@@ -12,23 +12,23 @@ namespace tambro::host
 // Invalid sequences become U+FFFD.
 
 // The zero-terminated UTF-16 text at `text`, reading at most `capacity` code units.
-std::string utf16ToUtf8(const Steinberg::char16* text, std::size_t capacity);
+std::string utf16ToUtf8 (const Steinberg::char16* text, std::size_t capacity);
 
-std::u16string utf8ToUtf16(std::string_view text);
+std::u16string utf8ToUtf16 (std::string_view text);
 
 // The zero-terminated 8-bit text of a fixed-size field (PClassInfo's char8 arrays).
-std::string fixedText(const char* text, std::size_t capacity);
+std::string fixedText (const char* text, std::size_t capacity);
 
 template <std::size_t N>
-std::string fixedText(const Steinberg::char8 (&text)[N])
+std::string fixedText (const Steinberg::char8 (&text)[N])
 {
-    return fixedText(text, N);
+    return fixedText (text, N);
 }
 
 template <std::size_t N>
-std::string utf16ToUtf8(const Steinberg::char16 (&text)[N])
+std::string utf16ToUtf8 (const Steinberg::char16 (&text)[N])
 {
-    return utf16ToUtf8(text, N);
+    return utf16ToUtf8 (text, N);
 }
 
 } // namespace tambro::host

@@ -14,8 +14,8 @@ namespace tambro::host
 // A class or interface id as the 16 raw bytes that the plug-in hands over (a TUID).
 using ClassId = std::array<std::uint8_t, 16>;
 
-ClassId toClassId(const Steinberg::TUID tuid);
-void copyToTuid(const ClassId& id, Steinberg::TUID tuid);
+ClassId toClassId (const Steinberg::TUID tuid);
+void copyToTuid (const ClassId& id, Steinberg::TUID tuid);
 
 // How the bytes of a TUID relate to the four 32-bit words of its usual 32-digit text form.
 //  - comOrder: the layout of a Windows GUID. Word 1 is stored least significant byte first, then
@@ -34,10 +34,10 @@ constexpr TuidLayout platformTuidLayout = COM_COMPATIBLE ? TuidLayout::comOrder 
 
 // The 32 upper-case hexadecimal digits of the four words, as FUID::toString prints an id whose
 // bytes are laid out as `layout` says.
-std::string formatTuid(const ClassId& id, TuidLayout layout = platformTuidLayout);
+std::string formatTuid (const ClassId& id, TuidLayout layout = platformTuidLayout);
 
 // The bytes of the id whose text form is `text` (32 hexadecimal digits, either case), laid out
 // as `layout` says; nothing for any other text.
-std::optional<ClassId> parseTuid(std::string_view text, TuidLayout layout = platformTuidLayout);
+std::optional<ClassId> parseTuid (std::string_view text, TuidLayout layout = platformTuidLayout);
 
 } // namespace tambro::host
