@@ -6,12 +6,12 @@ namespace tambro::host
 using namespace Steinberg;
 using Steinberg::Vst::Event;
 
-float velocityFromMidi(int midiVelocity)
+float velocityFromMidi (int midiVelocity)
 {
-    return static_cast<float>(midiVelocity) / 127.0f;
+    return static_cast<float> (midiVelocity) / 127.0f;
 }
 
-Event noteOn(int32 sampleOffset, int16 pitch, float velocity, int16 channel)
+Event noteOn (int32 sampleOffset, int16 pitch, float velocity, int16 channel)
 {
     Event e{};
     e.sampleOffset = sampleOffset;
@@ -23,7 +23,7 @@ Event noteOn(int32 sampleOffset, int16 pitch, float velocity, int16 channel)
     return e;
 }
 
-Event noteOff(int32 sampleOffset, int16 pitch, float velocity, int16 channel)
+Event noteOff (int32 sampleOffset, int16 pitch, float velocity, int16 channel)
 {
     Event e{};
     e.sampleOffset = sampleOffset;
@@ -37,21 +37,21 @@ Event noteOff(int32 sampleOffset, int16 pitch, float velocity, int16 channel)
 
 int32 PLUGIN_API EventList::getEventCount()
 {
-    return static_cast<int32>(events.size());
+    return static_cast<int32> (events.size());
 }
 
-tresult PLUGIN_API EventList::getEvent(int32 index, Event& e)
+tresult PLUGIN_API EventList::getEvent (int32 index, Event& e)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= events.size())
+    if (index < 0 || static_cast<std::size_t> (index) >= events.size())
         return kInvalidArgument;
 
-    e = events[static_cast<std::size_t>(index)];
+    e = events[static_cast<std::size_t> (index)];
     return kResultOk;
 }
 
-tresult PLUGIN_API EventList::addEvent(Event& e)
+tresult PLUGIN_API EventList::addEvent (Event& e)
 {
-    events.push_back(e);
+    events.push_back (e);
     return kResultOk;
 }
 

@@ -3,7 +3,7 @@
 namespace tambro::host
 {
 
-std::string resultName(Steinberg::tresult code)
+std::string resultName (Steinberg::tresult code)
 {
     using namespace Steinberg;
 
@@ -26,7 +26,7 @@ std::string resultName(Steinberg::tresult code)
     case kOutOfMemory:
         return "kOutOfMemory";
     default:
-        return "result " + std::to_string(code);
+        return "result " + std::to_string (code);
     }
 }
 

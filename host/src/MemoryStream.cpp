@@ -8,21 +8,21 @@ namespace tambro::host
 
 using namespace Steinberg;
 
-MemoryStream::MemoryStream(std::vector<std::uint8_t> initialBytes)
-    : data(std::move(initialBytes))
+MemoryStream::MemoryStream (std::vector<std::uint8_t> initialBytes)
+    : data (std::move (initialBytes))
 {
 }
 
-tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
+tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
 {
     if (numBytes < 0 || (buffer == nullptr && numBytes > 0))
         return kInvalidArgument;
 
-    const auto size = static_cast<std::int64_t>(data.size());
-    const auto count = static_cast<int32>(std::clamp<std::int64_t>(size - cursor, 0, numBytes));
+    const auto size = static_cast<std::int64_t> (data.size());
+    const auto count = static_cast<int32> (std::clamp<std::int64_t> (size - cursor, 0, numBytes));
 
     if (count > 0)
-        std::memcpy(buffer, data.data() + cursor, static_cast<std::size_t>(count));
+        std::memcpy (buffer, data.data() + cursor, static_cast<std::size_t> (count));
 
     cursor += count;
 
@@ -32,18 +32,18 @@ tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBy
     return kResultOk;
 }
 
-tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
+tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
 {
     if (numBytes < 0 || (buffer == nullptr && numBytes > 0))
         return kInvalidArgument;
 
-    const auto end = static_cast<std::size_t>(cursor + numBytes);
+    const auto end = static_cast<std::size_t> (cursor + numBytes);
 
     if (end > data.size())
-        data.resize(end, 0);
+        data.resize (end, 0);
 
     if (numBytes > 0)
-        std::memcpy(data.data() + cursor, buffer, static_cast<std::size_t>(numBytes));
+        std::memcpy (data.data() + cursor, buffer, static_cast<std::size_t> (numBytes));
 
     cursor += numBytes;
 
@@ -53,7 +53,7 @@ tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes, int32* numB
     return kResultOk;
 }
 
-tresult PLUGIN_API MemoryStream::seek(int64 pos, int32 mode, int64* result)
+tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
 {
     std::int64_t target = 0;
 
@@ -66,7 +66,7 @@ tresult PLUGIN_API MemoryStream::seek(int64 pos, int32 mode, int64* result)
         target = cursor + pos;
         break;
     case IBStream::kIBSeekEnd:
-        target = static_cast<std::int64_t>(data.size()) + pos;
+        target = static_cast<std::int64_t> (data.size()) + pos;
         break;
     default:
         return kInvalidArgument;
@@ -83,7 +83,7 @@ tresult PLUGIN_API MemoryStream::seek(int64 pos, int32 mode, int64* result)
     return kResultOk;
 }
 
-tresult PLUGIN_API MemoryStream::tell(int64* pos)
+tresult PLUGIN_API MemoryStream::tell (int64* pos)
 {
     if (pos == nullptr)
         return kInvalidArgument;
@@ -92,18 +92,18 @@ tresult PLUGIN_API MemoryStream::tell(int64* pos)
     return kResultOk;
 }
 
-tresult PLUGIN_API MemoryStream::getStreamSize(int64& size)
+tresult PLUGIN_API MemoryStream::getStreamSize (int64& size)
 {
-    size = static_cast<int64>(data.size());
+    size = static_cast<int64> (data.size());
     return kResultOk;
 }
 
-tresult PLUGIN_API MemoryStream::setStreamSize(int64 size)
+tresult PLUGIN_API MemoryStream::setStreamSize (int64 size)
 {
     if (size < 0)
         return kInvalidArgument;
 
-    data.resize(static_cast<std::size_t>(size), 0);
+    data.resize (static_cast<std::size_t> (size), 0);
     return kResultOk;
 }
 

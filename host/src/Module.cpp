@@ -25,76 +25,76 @@ constexpr const char* architectureFolder = "i386-linux";
 #error "unknown architecture: add its VST3 bundle folder name"
 #endif
 
-using ModuleEntryFunction = bool(void*);
+using ModuleEntryFunction = bool (void*);
 using ModuleExitFunction = bool();
 using GetFactoryFunction = IPluginFactory*();
 
 template <typename Function>
-Function* findSymbol(void* handle, const char* name)
+Function* findSymbol (void* handle, const char* name)
 {
-    return reinterpret_cast<Function*>(dlsym(handle, name));
+    return reinterpret_cast<Function*> (dlsym (handle, name));
 }
 
-[[noreturn]] void fail(const fs::path& path, const std::string& detail)
+[[noreturn]] void fail (const fs::path& path, const std::string& detail)
 {
-    throw HostError("cannot load VST3 module '" + path.string() + "': " + detail);
+    throw HostError ("cannot load VST3 module '" + path.string() + "': " + detail);
 }
 
 } // namespace
 
-fs::path Module::findLibrary(const fs::path& bundleOrLibrary)
+fs::path Module::findLibrary (const fs::path& bundleOrLibrary)
 {
     std::error_code error;
 
-    if (fs::is_directory(bundleOrLibrary, error))
+    if (fs::is_directory (bundleOrLibrary, error))
     {
         const auto library =
             bundleOrLibrary / "Contents" / architectureFolder / (bundleOrLibrary.stem().string() + ".so");
 
-        if (!fs::is_regular_file(library, error))
-            fail(bundleOrLibrary, "the bundle holds no library " + library.string());
+        if (!fs::is_regular_file (library, error))
+            fail (bundleOrLibrary, "the bundle holds no library " + library.string());
 
         return library;
     }
 
-    if (!fs::is_regular_file(bundleOrLibrary, error))
-        fail(bundleOrLibrary, "no such bundle or library");
+    if (!fs::is_regular_file (bundleOrLibrary, error))
+        fail (bundleOrLibrary, "no such bundle or library");
 
     return bundleOrLibrary;
 }
 
-Module::Module(const fs::path& bundleOrLibrary)
-    : library(findLibrary(bundleOrLibrary))
+Module::Module (const fs::path& bundleOrLibrary)
+    : library (findLibrary (bundleOrLibrary))
 {
-    handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen (library.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (handle == nullptr)
-        fail(library, std::string("dlopen failed: ") + dlerror());
+        fail (library, std::string ("dlopen failed: ") + dlerror());
 
     try
     {
-        auto* moduleEntry = findSymbol<ModuleEntryFunction>(handle, "ModuleEntry");
-        auto* getFactory = findSymbol<GetFactoryFunction>(handle, "GetPluginFactory");
+        auto* moduleEntry = findSymbol<ModuleEntryFunction> (handle, "ModuleEntry");
+        auto* getFactory = findSymbol<GetFactoryFunction> (handle, "GetPluginFactory");
 
         if (moduleEntry == nullptr)
-            fail(library, "it exports no ModuleEntry");
+            fail (library, "it exports no ModuleEntry");
         if (getFactory == nullptr)
-            fail(library, "it exports no GetPluginFactory");
-        if (!moduleEntry(handle))
-            fail(library, "ModuleEntry failed");
+            fail (library, "it exports no GetPluginFactory");
+        if (!moduleEntry (handle))
+            fail (library, "ModuleEntry failed");
 
         entered = true;
-        factory1 = owned(getFactory());
+        factory1 = owned (getFactory());
 
         if (factory1 == nullptr)
-            fail(library, "GetPluginFactory returned no factory");
+            fail (library, "GetPluginFactory returned no factory");
 
-        factoryV2 = U::cast<IPluginFactory2>(factory1.get());
-        factoryV3 = U::cast<IPluginFactory3>(factory1.get());
-        host = owned(new HostApplication());
+        factoryV2 = U::cast<IPluginFactory2> (factory1.get());
+        factoryV3 = U::cast<IPluginFactory3> (factory1.get());
+        host = owned (new HostApplication());
 
         if (factoryV3 != nullptr)
-            hostContextResult = factoryV3->setHostContext(host->unknownCast());
+            hostContextResult = factoryV3->setHostContext (host->unknownCast());
     }
     catch (...)
     {
@@ -116,11 +116,11 @@ void Module::closeLibrary()
     host = nullptr;
 
     if (entered)
-        if (auto* moduleExit = findSymbol<ModuleExitFunction>(handle, "ModuleExit"))
+        if (auto* moduleExit = findSymbol<ModuleExitFunction> (handle, "ModuleExit"))
             moduleExit();
 
     entered = false;
-    dlclose(handle);
+    dlclose (handle);
     handle = nullptr;
 }
 
@@ -128,10 +128,10 @@ Result<FactoryInfo> Module::factoryInfo() const
 {
     Result<FactoryInfo> result;
     auto& info = result.value;
-    result.code = factory1->getFactoryInfo(&info.raw);
-    info.vendor = fixedText(info.raw.vendor);
-    info.url = fixedText(info.raw.url);
-    info.email = fixedText(info.raw.email);
+    result.code = factory1->getFactoryInfo (&info.raw);
+    info.vendor = fixedText (info.raw.vendor);
+    info.url = fixedText (info.raw.url);
+    info.email = fixedText (info.raw.email);
     info.flags = info.raw.flags;
     return result;
 }
@@ -141,51 +141,51 @@ int32 Module::classCount() const
     return factory1->countClasses();
 }
 
-ClassInfo Module::classInfo(int32 index) const
+ClassInfo Module::classInfo (int32 index) const
 {
     ClassInfo info;
-    info.basicCode = factory1->getClassInfo(index, &info.basic);
+    info.basicCode = factory1->getClassInfo (index, &info.basic);
 
     if (factoryV2 != nullptr)
-        info.extendedCode = factoryV2->getClassInfo2(index, &info.extended);
+        info.extendedCode = factoryV2->getClassInfo2 (index, &info.extended);
 
     if (factoryV3 != nullptr)
-        info.unicodeCode = factoryV3->getClassInfoUnicode(index, &info.unicode);
+        info.unicodeCode = factoryV3->getClassInfoUnicode (index, &info.unicode);
 
     return info;
 }
 
-ClassId Module::findClass(const std::string& category) const
+ClassId Module::findClass (const std::string& category) const
 {
     for (int32 i = 0; i < classCount(); ++i)
     {
-        const auto info = classInfo(i);
+        const auto info = classInfo (i);
 
         if (info.basicCode == kResultOk && info.category() == category)
             return info.id();
     }
 
-    throw HostError("the module '" + library.string() + "' has no class of category '" + category + "'");
+    throw HostError ("the module '" + library.string() + "' has no class of category '" + category + "'");
 }
 
 ClassId ClassInfo::id() const
 {
-    return toClassId(basic.cid);
+    return toClassId (basic.cid);
 }
 
 std::string ClassInfo::idText() const
 {
-    return formatTuid(id());
+    return formatTuid (id());
 }
 
 std::string ClassInfo::category() const
 {
-    return fixedText(basic.category);
+    return fixedText (basic.category);
 }
 
 std::string ClassInfo::name() const
 {
-    return fixedText(basic.name);
+    return fixedText (basic.name);
 }
 
 int32 ClassInfo::cardinality() const
@@ -195,22 +195,22 @@ int32 ClassInfo::cardinality() const
 
 std::string ClassInfo::subCategories() const
 {
-    return fixedText(extended.subCategories);
+    return fixedText (extended.subCategories);
 }
 
 std::string ClassInfo::vendor() const
 {
-    return fixedText(extended.vendor);
+    return fixedText (extended.vendor);
 }
 
 std::string ClassInfo::version() const
 {
-    return fixedText(extended.version);
+    return fixedText (extended.version);
 }
 
 std::string ClassInfo::sdkVersion() const
 {
-    return fixedText(extended.sdkVersion);
+    return fixedText (extended.sdkVersion);
 }
 
 uint32 ClassInfo::classFlags() const
@@ -220,22 +220,22 @@ uint32 ClassInfo::classFlags() const
 
 std::string ClassInfo::unicodeName() const
 {
-    return utf16ToUtf8(unicode.name);
+    return utf16ToUtf8 (unicode.name);
 }
 
 std::string ClassInfo::unicodeVendor() const
 {
-    return utf16ToUtf8(unicode.vendor);
+    return utf16ToUtf8 (unicode.vendor);
 }
 
 std::string ClassInfo::unicodeVersion() const
 {
-    return utf16ToUtf8(unicode.version);
+    return utf16ToUtf8 (unicode.version);
 }
 
 std::string ClassInfo::unicodeSdkVersion() const
 {
-    return utf16ToUtf8(unicode.sdkVersion);
+    return utf16ToUtf8 (unicode.sdkVersion);
 }
 
 } // namespace tambro::host

@@ -20,50 +20,50 @@ namespace
 {
 
 template <typename Interface>
-IPtr<Interface> createObject(Module& module, const ClassId& classId, const char* what)
+IPtr<Interface> createObject (Module& module, const ClassId& classId, const char* what)
 {
     TUID cid;
-    copyToTuid(classId, cid);
+    copyToTuid (classId, cid);
     Interface* object = nullptr;
     const auto code =
-        module.factory()->createInstance(cid, Interface::iid, reinterpret_cast<void**>(&object));
+        module.factory()->createInstance (cid, Interface::iid, reinterpret_cast<void**> (&object));
 
     if (code != kResultOk || object == nullptr)
-        throw HostError(std::string("the factory could not create the ") + what + " " + formatTuid(classId) +
-                        " (" + resultName(code) + ")");
+        throw HostError (std::string ("the factory could not create the ") + what + " " +
+                         formatTuid (classId) + " (" + resultName (code) + ")");
 
-    return owned(object);
+    return owned (object);
 }
 
-void initialise(IPluginBase& object, HostApplication& host, const char* what)
+void initialise (IPluginBase& object, HostApplication& host, const char* what)
 {
-    const auto code = object.initialize(host.unknownCast());
+    const auto code = object.initialize (host.unknownCast());
 
     if (code != kResultOk)
-        throw HostError(std::string("the ") + what + " refused initialize (" + resultName(code) + ")");
+        throw HostError (std::string ("the ") + what + " refused initialize (" + resultName (code) + ")");
 }
 
 constexpr float unwrittenSample = std::numeric_limits<float>::quiet_NaN();
 
 } // namespace
 
-PluginInstance::PluginInstance(Module& module, const ClassId& componentClass)
-    : handlerPtr(owned(new ComponentHandler()))
+PluginInstance::PluginInstance (Module& module, const ClassId& componentClass)
+    : handlerPtr (owned (new ComponentHandler()))
 {
-    componentPtr = createObject<IComponent>(module, componentClass, "audio component");
-    initialise(*componentPtr, module.hostApplication(), "audio component");
+    componentPtr = createObject<IComponent> (module, componentClass, "audio component");
+    initialise (*componentPtr, module.hostApplication(), "audio component");
 
-    processorPtr = U::cast<IAudioProcessor>(componentPtr.get());
+    processorPtr = U::cast<IAudioProcessor> (componentPtr.get());
 
     if (processorPtr == nullptr)
     {
         componentPtr->terminate();
-        throw HostError("the audio component offers no IAudioProcessor");
+        throw HostError ("the audio component offers no IAudioProcessor");
     }
 
-    createController(module);
-    unitInfoPtr = U::cast<IUnitInfo>(controllerPtr.get());
-    controllerPtr->setComponentHandler(handlerPtr.get());
+    createController (module);
+    unitInfoPtr = U::cast<IUnitInfo> (controllerPtr.get());
+    controllerPtr->setComponentHandler (handlerPtr.get());
     connectParts();
     syncControllerWithComponent();
 
@@ -74,9 +74,9 @@ PluginInstance::PluginInstance(Module& module, const ClassId& componentClass)
     context.timeSigDenominator = 4;
 }
 
-void PluginInstance::createController(Module& module)
+void PluginInstance::createController (Module& module)
 {
-    controllerPtr = U::cast<IEditController>(componentPtr.get());
+    controllerPtr = U::cast<IEditController> (componentPtr.get());
 
     if (controllerPtr != nullptr)
         return;
@@ -84,15 +84,15 @@ void PluginInstance::createController(Module& module)
     try
     {
         TUID cid{};
-        const auto code = componentPtr->getControllerClassId(cid);
+        const auto code = componentPtr->getControllerClassId (cid);
 
         if (code != kResultOk)
-            throw HostError("the audio component names no edit controller (" + resultName(code) + ")");
+            throw HostError ("the audio component names no edit controller (" + resultName (code) + ")");
 
-        controllerClass = toClassId(cid);
-        controllerPtr = createObject<IEditController>(module, controllerClass, "edit controller");
+        controllerClass = toClassId (cid);
+        controllerPtr = createObject<IEditController> (module, controllerClass, "edit controller");
         separateController = true;
-        initialise(*controllerPtr, module.hostApplication(), "edit controller");
+        initialise (*controllerPtr, module.hostApplication(), "edit controller");
     }
     catch (...)
     {
@@ -107,14 +107,14 @@ void PluginInstance::connectParts()
     if (!separateController)
         return;
 
-    componentConnection = U::cast<IConnectionPoint>(componentPtr.get());
-    controllerConnection = U::cast<IConnectionPoint>(controllerPtr.get());
+    componentConnection = U::cast<IConnectionPoint> (componentPtr.get());
+    controllerConnection = U::cast<IConnectionPoint> (controllerPtr.get());
 
     if (componentConnection == nullptr || controllerConnection == nullptr)
         return;
 
-    codes.connectComponent = componentConnection->connect(controllerConnection.get());
-    codes.connectController = controllerConnection->connect(componentConnection.get());
+    codes.connectComponent = componentConnection->connect (controllerConnection.get());
+    codes.connectController = controllerConnection->connect (componentConnection.get());
 }
 
 void PluginInstance::syncControllerWithComponent()
@@ -123,27 +123,27 @@ void PluginInstance::syncControllerWithComponent()
         return;
 
     MemoryStream stream;
-    codes.getState = componentPtr->getState(&stream);
+    codes.getState = componentPtr->getState (&stream);
 
     if (codes.getState != kResultOk)
         return;
 
-    stream.seek(0, IBStream::kIBSeekSet, nullptr);
-    codes.setComponentState = controllerPtr->setComponentState(&stream);
+    stream.seek (0, IBStream::kIBSeekSet, nullptr);
+    codes.setComponentState = controllerPtr->setComponentState (&stream);
 }
 
 PluginInstance::~PluginInstance()
 {
     if (processing)
-        processorPtr->setProcessing(false);
+        processorPtr->setProcessing (false);
 
     if (active)
-        componentPtr->setActive(false);
+        componentPtr->setActive (false);
 
     if (componentConnection != nullptr && controllerConnection != nullptr)
     {
-        componentConnection->disconnect(controllerConnection.get());
-        controllerConnection->disconnect(componentConnection.get());
+        componentConnection->disconnect (controllerConnection.get());
+        controllerConnection->disconnect (componentConnection.get());
     }
 
     componentConnection = nullptr;
@@ -162,61 +162,61 @@ PluginInstance::~PluginInstance()
 //==================================================================================================
 // Buses
 
-int32 PluginInstance::busCount(MediaType type, BusDirection direction) const
+int32 PluginInstance::busCount (MediaType type, BusDirection direction) const
 {
-    return componentPtr->getBusCount(type, direction);
+    return componentPtr->getBusCount (type, direction);
 }
 
-Result<BusDescription> PluginInstance::busInfo(MediaType type, BusDirection direction, int32 index) const
+Result<BusDescription> PluginInstance::busInfo (MediaType type, BusDirection direction, int32 index) const
 {
     Result<BusDescription> result;
-    result.code = componentPtr->getBusInfo(type, direction, index, result.value.raw);
-    result.value.name = utf16ToUtf8(result.value.raw.name);
+    result.code = componentPtr->getBusInfo (type, direction, index, result.value.raw);
+    result.value.name = utf16ToUtf8 (result.value.raw.name);
     return result;
 }
 
-std::vector<BusDescription> PluginInstance::buses(MediaType type, BusDirection direction) const
+std::vector<BusDescription> PluginInstance::buses (MediaType type, BusDirection direction) const
 {
     std::vector<BusDescription> list;
 
-    for (int32 i = 0; i < busCount(type, direction); ++i)
-        if (auto info = busInfo(type, direction, i); info.ok())
-            list.push_back(info.value);
+    for (int32 i = 0; i < busCount (type, direction); ++i)
+        if (auto info = busInfo (type, direction, i); info.ok())
+            list.push_back (info.value);
 
     return list;
 }
 
-tresult PluginInstance::activateBus(MediaType type, BusDirection direction, int32 index, bool state)
+tresult PluginInstance::activateBus (MediaType type, BusDirection direction, int32 index, bool state)
 {
     layoutValid = false;
-    return componentPtr->activateBus(type, direction, index, state);
+    return componentPtr->activateBus (type, direction, index, state);
 }
 
-tresult PluginInstance::setBusArrangements(std::vector<SpeakerArrangement> inputs,
-                                           std::vector<SpeakerArrangement> outputs)
+tresult PluginInstance::setBusArrangements (std::vector<SpeakerArrangement> inputs,
+                                            std::vector<SpeakerArrangement> outputs)
 {
     layoutValid = false;
-    return processorPtr->setBusArrangements(inputs.data(), static_cast<int32>(inputs.size()), outputs.data(),
-                                            static_cast<int32>(outputs.size()));
+    return processorPtr->setBusArrangements (inputs.data(), static_cast<int32> (inputs.size()),
+                                             outputs.data(), static_cast<int32> (outputs.size()));
 }
 
-Result<SpeakerArrangement> PluginInstance::busArrangement(BusDirection direction, int32 index) const
+Result<SpeakerArrangement> PluginInstance::busArrangement (BusDirection direction, int32 index) const
 {
     Result<SpeakerArrangement> result;
-    result.code = processorPtr->getBusArrangement(direction, index, result.value);
+    result.code = processorPtr->getBusArrangement (direction, index, result.value);
     return result;
 }
 
 //==================================================================================================
 // Processing set-up
 
-tresult PluginInstance::canProcessSampleSize(int32 symbolicSampleSize) const
+tresult PluginInstance::canProcessSampleSize (int32 symbolicSampleSize) const
 {
-    return processorPtr->canProcessSampleSize(symbolicSampleSize);
+    return processorPtr->canProcessSampleSize (symbolicSampleSize);
 }
 
-tresult PluginInstance::setupProcessing(double sampleRate, int32 maxSamplesPerBlock, int32 processMode,
-                                        int32 symbolicSampleSize)
+tresult PluginInstance::setupProcessing (double sampleRate, int32 maxSamplesPerBlock, int32 processMode,
+                                         int32 symbolicSampleSize)
 {
     setup.processMode = processMode;
     setup.symbolicSampleSize = symbolicSampleSize;
@@ -224,20 +224,20 @@ tresult PluginInstance::setupProcessing(double sampleRate, int32 maxSamplesPerBl
     setup.sampleRate = sampleRate;
     context.sampleRate = sampleRate;
     layoutValid = false;
-    return processorPtr->setupProcessing(setup);
+    return processorPtr->setupProcessing (setup);
 }
 
-tresult PluginInstance::setActive(bool state)
+tresult PluginInstance::setActive (bool state)
 {
     layoutValid = false;
-    const auto code = componentPtr->setActive(state);
+    const auto code = componentPtr->setActive (state);
     active = state;
     return code;
 }
 
-tresult PluginInstance::setProcessing(bool state)
+tresult PluginInstance::setProcessing (bool state)
 {
-    const auto code = processorPtr->setProcessing(state);
+    const auto code = processorPtr->setProcessing (state);
     processing = state;
     return code;
 }
@@ -260,14 +260,14 @@ tresult PluginInstance::activateDefaultBuses()
     {
         for (const auto direction : {kInput, kOutput})
         {
-            for (int32 index = 0; index < busCount(type, direction); ++index)
+            for (int32 index = 0; index < busCount (type, direction); ++index)
             {
-                const auto info = busInfo(type, direction, index);
+                const auto info = busInfo (type, direction, index);
 
                 if (!info.ok() || (info.value.raw.flags & BusInfo::kDefaultActive) == 0)
                     continue;
 
-                if (const auto code = activateBus(type, direction, index, true);
+                if (const auto code = activateBus (type, direction, index, true);
                     code != kResultOk && result == kResultOk)
                     result = code;
             }
@@ -277,71 +277,71 @@ tresult PluginInstance::activateDefaultBuses()
     return result;
 }
 
-tresult PluginInstance::startProcessing(double sampleRate, int32 maxSamplesPerBlock, int32 processMode)
+tresult PluginInstance::startProcessing (double sampleRate, int32 maxSamplesPerBlock, int32 processMode)
 {
     if (const auto code = activateDefaultBuses(); code != kResultOk)
-        throw HostError("activating the default buses failed (" + resultName(code) + ")");
+        throw HostError ("activating the default buses failed (" + resultName (code) + ")");
 
-    if (const auto code = setupProcessing(sampleRate, maxSamplesPerBlock, processMode); code != kResultOk)
-        throw HostError("setupProcessing failed (" + resultName(code) + ")");
+    if (const auto code = setupProcessing (sampleRate, maxSamplesPerBlock, processMode); code != kResultOk)
+        throw HostError ("setupProcessing failed (" + resultName (code) + ")");
 
-    if (const auto code = setActive(true); code != kResultOk)
-        throw HostError("setActive(true) failed (" + resultName(code) + ")");
+    if (const auto code = setActive (true); code != kResultOk)
+        throw HostError ("setActive(true) failed (" + resultName (code) + ")");
 
-    return setProcessing(true);
+    return setProcessing (true);
 }
 
 //==================================================================================================
 // Processing
 
-void PluginInstance::layOutBuses(BusDirection direction, std::vector<BusBuffers>& buffers,
-                                 std::vector<AudioBusBuffers>& busBuffers, int32 numSamples)
+void PluginInstance::layOutBuses (BusDirection direction, std::vector<BusBuffers>& buffers,
+                                  std::vector<AudioBusBuffers>& busBuffers, int32 numSamples)
 {
-    const auto count = busCount(kAudio, direction);
-    buffers.assign(static_cast<std::size_t>(count), {});
-    busBuffers.assign(static_cast<std::size_t>(count), {});
+    const auto count = busCount (kAudio, direction);
+    buffers.assign (static_cast<std::size_t> (count), {});
+    busBuffers.assign (static_cast<std::size_t> (count), {});
 
     for (int32 bus = 0; bus < count; ++bus)
     {
-        const auto arrangement = busArrangement(direction, bus);
-        const auto channels = arrangement.ok() ? SpeakerArr::getChannelCount(arrangement.value)
-                                               : busInfo(kAudio, direction, bus).value.raw.channelCount;
-        auto& storage = buffers[static_cast<std::size_t>(bus)];
-        storage.channels.assign(static_cast<std::size_t>(channels),
-                                std::vector<float>(static_cast<std::size_t>(numSamples), 0.0f));
+        const auto arrangement = busArrangement (direction, bus);
+        const auto channels = arrangement.ok() ? SpeakerArr::getChannelCount (arrangement.value)
+                                               : busInfo (kAudio, direction, bus).value.raw.channelCount;
+        auto& storage = buffers[static_cast<std::size_t> (bus)];
+        storage.channels.assign (static_cast<std::size_t> (channels),
+                                 std::vector<float> (static_cast<std::size_t> (numSamples), 0.0f));
 
         for (auto& channel : storage.channels)
-            storage.pointers.push_back(channel.data());
+            storage.pointers.push_back (channel.data());
 
-        auto& busBuffer = busBuffers[static_cast<std::size_t>(bus)];
+        auto& busBuffer = busBuffers[static_cast<std::size_t> (bus)];
         busBuffer.numChannels = channels;
         busBuffer.channelBuffers32 = storage.pointers.data();
     }
 }
 
-void PluginInstance::prepareBuffers(int32 numSamples)
+void PluginInstance::prepareBuffers (int32 numSamples)
 {
-    const auto needed = std::max({numSamples, setup.maxSamplesPerBlock, 1});
+    const auto needed = std::max ({numSamples, setup.maxSamplesPerBlock, 1});
 
     if (!layoutValid || needed > bufferCapacity)
     {
-        layOutBuses(kInput, inputBuffers, inputBusBuffers, needed);
-        layOutBuses(kOutput, outputBuffers, outputBusBuffers, needed);
+        layOutBuses (kInput, inputBuffers, inputBusBuffers, needed);
+        layOutBuses (kOutput, outputBuffers, outputBusBuffers, needed);
         bufferCapacity = needed;
         layoutValid = true;
     }
 
     for (auto& bus : outputBuffers)
         for (auto& channel : bus.channels)
-            std::fill(channel.begin(), channel.end(), unwrittenSample);
+            std::fill (channel.begin(), channel.end(), unwrittenSample);
 
     for (auto& busBuffer : outputBusBuffers)
         busBuffer.silenceFlags = 0;
 }
 
-tresult PluginInstance::process(int32 numSamples, EventList* events, ParameterChanges* changes)
+tresult PluginInstance::process (int32 numSamples, EventList* events, ParameterChanges* changes)
 {
-    prepareBuffers(numSamples);
+    prepareBuffers (numSamples);
     outputChanges.clear();
     outputEventList.clear();
 
@@ -349,8 +349,8 @@ tresult PluginInstance::process(int32 numSamples, EventList* events, ParameterCh
     data.processMode = setup.processMode;
     data.symbolicSampleSize = kSample32;
     data.numSamples = numSamples;
-    data.numInputs = static_cast<int32>(inputBusBuffers.size());
-    data.numOutputs = static_cast<int32>(outputBusBuffers.size());
+    data.numInputs = static_cast<int32> (inputBusBuffers.size());
+    data.numOutputs = static_cast<int32> (outputBusBuffers.size());
     data.inputs = inputBusBuffers.empty() ? nullptr : inputBusBuffers.data();
     data.outputs = outputBusBuffers.empty() ? nullptr : outputBusBuffers.data();
     data.inputParameterChanges = changes != nullptr ? changes : &emptyChanges;
@@ -359,7 +359,7 @@ tresult PluginInstance::process(int32 numSamples, EventList* events, ParameterCh
     data.outputEvents = &outputEventList;
     data.processContext = &context;
 
-    const auto code = processorPtr->process(data);
+    const auto code = processorPtr->process (data);
     lastNumSamples = numSamples;
     context.projectTimeSamples += numSamples;
     context.continousTimeSamples += numSamples;
@@ -368,38 +368,38 @@ tresult PluginInstance::process(int32 numSamples, EventList* events, ParameterCh
 
 int32 PluginInstance::outputBusCount() const
 {
-    return static_cast<int32>(outputBuffers.size());
+    return static_cast<int32> (outputBuffers.size());
 }
 
-int32 PluginInstance::outputChannelCount(int32 bus) const
+int32 PluginInstance::outputChannelCount (int32 bus) const
 {
-    return static_cast<int32>(outputBuffers.at(static_cast<std::size_t>(bus)).channels.size());
+    return static_cast<int32> (outputBuffers.at (static_cast<std::size_t> (bus)).channels.size());
 }
 
-const float* PluginInstance::output(int32 bus, int32 channel) const
+const float* PluginInstance::output (int32 bus, int32 channel) const
 {
-    return outputBuffers.at(static_cast<std::size_t>(bus))
-        .channels.at(static_cast<std::size_t>(channel))
+    return outputBuffers.at (static_cast<std::size_t> (bus))
+        .channels.at (static_cast<std::size_t> (channel))
         .data();
 }
 
-std::vector<float> PluginInstance::outputChannel(int32 bus, int32 channel) const
+std::vector<float> PluginInstance::outputChannel (int32 bus, int32 channel) const
 {
-    const auto* samples = output(bus, channel);
-    return std::vector<float>(samples, samples + lastNumSamples);
+    const auto* samples = output (bus, channel);
+    return std::vector<float> (samples, samples + lastNumSamples);
 }
 
-float* PluginInstance::input(int32 bus, int32 channel)
+float* PluginInstance::input (int32 bus, int32 channel)
 {
-    prepareBuffers(0);
-    return inputBuffers.at(static_cast<std::size_t>(bus))
-        .channels.at(static_cast<std::size_t>(channel))
+    prepareBuffers (0);
+    return inputBuffers.at (static_cast<std::size_t> (bus))
+        .channels.at (static_cast<std::size_t> (channel))
         .data();
 }
 
-RenderResult PluginInstance::render(std::int64_t totalSamples, int32 blockSize,
-                                    const std::vector<Event>& events,
-                                    const std::vector<AutomationPoint>& automation)
+RenderResult PluginInstance::render (std::int64_t totalSamples, int32 blockSize,
+                                     const std::vector<Event>& events,
+                                     const std::vector<AutomationPoint>& automation)
 {
     RenderResult result;
     EventList blockEvents;
@@ -407,42 +407,42 @@ RenderResult PluginInstance::render(std::int64_t totalSamples, int32 blockSize,
 
     for (std::int64_t start = 0; start < totalSamples; start += blockSize)
     {
-        const auto length = static_cast<int32>(std::min<std::int64_t>(blockSize, totalSamples - start));
-        const auto inBlock = [&](std::int64_t position)
+        const auto length = static_cast<int32> (std::min<std::int64_t> (blockSize, totalSamples - start));
+        const auto inBlock = [&] (std::int64_t position)
         { return position >= start && position < start + length; };
         blockEvents.clear();
         blockChanges.clear();
 
         for (auto event : events)
         {
-            if (inBlock(event.sampleOffset))
+            if (inBlock (event.sampleOffset))
             {
-                event.sampleOffset = static_cast<int32>(event.sampleOffset - start);
-                blockEvents.add(event);
+                event.sampleOffset = static_cast<int32> (event.sampleOffset - start);
+                blockEvents.add (event);
             }
         }
 
         for (const auto& point : automation)
-            if (inBlock(point.position))
-                blockChanges.add(point.id, static_cast<int32>(point.position - start), point.value);
+            if (inBlock (point.position))
+                blockChanges.add (point.id, static_cast<int32> (point.position - start), point.value);
 
-        if (const auto code = process(length, &blockEvents, &blockChanges);
+        if (const auto code = process (length, &blockEvents, &blockChanges);
             code != kResultOk && result.code == kResultOk)
             result.code = code;
 
         if (result.channels.empty())
             for (int32 bus = 0; bus < outputBusCount(); ++bus)
-                for (int32 channel = 0; channel < outputChannelCount(bus); ++channel)
-                    result.channels.emplace_back().reserve(static_cast<std::size_t>(totalSamples));
+                for (int32 channel = 0; channel < outputChannelCount (bus); ++channel)
+                    result.channels.emplace_back().reserve (static_cast<std::size_t> (totalSamples));
 
         auto destination = result.channels.begin();
 
         for (int32 bus = 0; bus < outputBusCount(); ++bus)
         {
-            for (int32 channel = 0; channel < outputChannelCount(bus); ++channel, ++destination)
+            for (int32 channel = 0; channel < outputChannelCount (bus); ++channel, ++destination)
             {
-                const auto* samples = output(bus, channel);
-                destination->insert(destination->end(), samples, samples + length);
+                const auto* samples = output (bus, channel);
+                destination->insert (destination->end(), samples, samples + length);
             }
         }
     }
@@ -456,46 +456,48 @@ RenderResult PluginInstance::render(std::int64_t totalSamples, int32 blockSize,
 namespace
 {
 
-Result<std::vector<std::uint8_t>> readState(const std::function<tresult(IBStream*)>& getState)
+Result<std::vector<std::uint8_t>> readState (const std::function<tresult (IBStream*)>& getState)
 {
     MemoryStream stream;
     Result<std::vector<std::uint8_t>> result;
-    result.code = getState(&stream);
+    result.code = getState (&stream);
     result.value = stream.bytes();
     return result;
 }
 
-tresult writeState(const std::vector<std::uint8_t>& bytes, const std::function<tresult(IBStream*)>& setState)
+tresult writeState (const std::vector<std::uint8_t>& bytes,
+                    const std::function<tresult (IBStream*)>& setState)
 {
-    MemoryStream stream(bytes);
-    return setState(&stream);
+    MemoryStream stream (bytes);
+    return setState (&stream);
 }
 
 } // namespace
 
 Result<std::vector<std::uint8_t>> PluginInstance::componentState() const
 {
-    return readState([this](IBStream* stream) { return componentPtr->getState(stream); });
+    return readState ([this] (IBStream* stream) { return componentPtr->getState (stream); });
 }
 
-tresult PluginInstance::setComponentState(const std::vector<std::uint8_t>& bytes)
+tresult PluginInstance::setComponentState (const std::vector<std::uint8_t>& bytes)
 {
-    return writeState(bytes, [this](IBStream* stream) { return componentPtr->setState(stream); });
+    return writeState (bytes, [this] (IBStream* stream) { return componentPtr->setState (stream); });
 }
 
-tresult PluginInstance::setControllerComponentState(const std::vector<std::uint8_t>& bytes)
+tresult PluginInstance::setControllerComponentState (const std::vector<std::uint8_t>& bytes)
 {
-    return writeState(bytes, [this](IBStream* stream) { return controllerPtr->setComponentState(stream); });
+    return writeState (bytes,
+                       [this] (IBStream* stream) { return controllerPtr->setComponentState (stream); });
 }
 
 Result<std::vector<std::uint8_t>> PluginInstance::controllerState() const
 {
-    return readState([this](IBStream* stream) { return controllerPtr->getState(stream); });
+    return readState ([this] (IBStream* stream) { return controllerPtr->getState (stream); });
 }
 
-tresult PluginInstance::setControllerState(const std::vector<std::uint8_t>& bytes)
+tresult PluginInstance::setControllerState (const std::vector<std::uint8_t>& bytes)
 {
-    return writeState(bytes, [this](IBStream* stream) { return controllerPtr->setState(stream); });
+    return writeState (bytes, [this] (IBStream* stream) { return controllerPtr->setState (stream); });
 }
 
 //==================================================================================================
@@ -506,14 +508,14 @@ int32 PluginInstance::parameterCount() const
     return controllerPtr->getParameterCount();
 }
 
-Result<ParameterDescription> PluginInstance::parameterInfo(int32 index) const
+Result<ParameterDescription> PluginInstance::parameterInfo (int32 index) const
 {
     Result<ParameterDescription> result;
     auto& description = result.value;
-    result.code = controllerPtr->getParameterInfo(index, description.raw);
-    description.title = utf16ToUtf8(description.raw.title);
-    description.shortTitle = utf16ToUtf8(description.raw.shortTitle);
-    description.units = utf16ToUtf8(description.raw.units);
+    result.code = controllerPtr->getParameterInfo (index, description.raw);
+    description.title = utf16ToUtf8 (description.raw.title);
+    description.shortTitle = utf16ToUtf8 (description.raw.shortTitle);
+    description.units = utf16ToUtf8 (description.raw.units);
     return result;
 }
 
@@ -522,47 +524,47 @@ std::vector<ParameterDescription> PluginInstance::parameters() const
     std::vector<ParameterDescription> list;
 
     for (int32 i = 0; i < parameterCount(); ++i)
-        if (auto info = parameterInfo(i); info.ok())
-            list.push_back(info.value);
+        if (auto info = parameterInfo (i); info.ok())
+            list.push_back (info.value);
 
     return list;
 }
 
-ParamValue PluginInstance::paramNormalized(ParamID id) const
+ParamValue PluginInstance::paramNormalized (ParamID id) const
 {
-    return controllerPtr->getParamNormalized(id);
+    return controllerPtr->getParamNormalized (id);
 }
 
-tresult PluginInstance::setParamNormalized(ParamID id, ParamValue value)
+tresult PluginInstance::setParamNormalized (ParamID id, ParamValue value)
 {
-    return controllerPtr->setParamNormalized(id, value);
+    return controllerPtr->setParamNormalized (id, value);
 }
 
-Result<std::string> PluginInstance::paramStringByValue(ParamID id, ParamValue value) const
+Result<std::string> PluginInstance::paramStringByValue (ParamID id, ParamValue value) const
 {
     String128 text{};
     Result<std::string> result;
-    result.code = controllerPtr->getParamStringByValue(id, value, text);
-    result.value = utf16ToUtf8(text);
+    result.code = controllerPtr->getParamStringByValue (id, value, text);
+    result.value = utf16ToUtf8 (text);
     return result;
 }
 
-Result<ParamValue> PluginInstance::paramValueByString(ParamID id, const std::string& text) const
+Result<ParamValue> PluginInstance::paramValueByString (ParamID id, const std::string& text) const
 {
-    auto utf16 = utf8ToUtf16(text);
+    auto utf16 = utf8ToUtf16 (text);
     Result<ParamValue> result;
-    result.code = controllerPtr->getParamValueByString(id, utf16.data(), result.value);
+    result.code = controllerPtr->getParamValueByString (id, utf16.data(), result.value);
     return result;
 }
 
-ParamValue PluginInstance::normalizedToPlain(ParamID id, ParamValue value) const
+ParamValue PluginInstance::normalizedToPlain (ParamID id, ParamValue value) const
 {
-    return controllerPtr->normalizedParamToPlain(id, value);
+    return controllerPtr->normalizedParamToPlain (id, value);
 }
 
-ParamValue PluginInstance::plainToNormalized(ParamID id, ParamValue value) const
+ParamValue PluginInstance::plainToNormalized (ParamID id, ParamValue value) const
 {
-    return controllerPtr->plainParamToNormalized(id, value);
+    return controllerPtr->plainParamToNormalized (id, value);
 }
 
 //==================================================================================================
@@ -573,14 +575,14 @@ int32 PluginInstance::unitCount() const
     return unitInfoPtr != nullptr ? unitInfoPtr->getUnitCount() : 0;
 }
 
-Result<UnitDescription> PluginInstance::unitInfoAt(int32 index) const
+Result<UnitDescription> PluginInstance::unitInfoAt (int32 index) const
 {
     Result<UnitDescription> result{kNoInterface, {}};
 
     if (unitInfoPtr != nullptr)
-        result.code = unitInfoPtr->getUnitInfo(index, result.value.raw);
+        result.code = unitInfoPtr->getUnitInfo (index, result.value.raw);
 
-    result.value.name = utf16ToUtf8(result.value.raw.name);
+    result.value.name = utf16ToUtf8 (result.value.raw.name);
     return result;
 }
 
@@ -589,56 +591,57 @@ int32 PluginInstance::programListCount() const
     return unitInfoPtr != nullptr ? unitInfoPtr->getProgramListCount() : 0;
 }
 
-Result<ProgramListDescription> PluginInstance::programListInfo(int32 index) const
+Result<ProgramListDescription> PluginInstance::programListInfo (int32 index) const
 {
     Result<ProgramListDescription> result{kNoInterface, {}};
 
     if (unitInfoPtr != nullptr)
-        result.code = unitInfoPtr->getProgramListInfo(index, result.value.raw);
+        result.code = unitInfoPtr->getProgramListInfo (index, result.value.raw);
 
-    result.value.name = utf16ToUtf8(result.value.raw.name);
+    result.value.name = utf16ToUtf8 (result.value.raw.name);
     return result;
 }
 
 namespace
 {
 
-Result<std::string> textResult(IUnitInfo* unitInfo, const std::function<tresult(IUnitInfo&, String128)>& call)
+Result<std::string> textResult (IUnitInfo* unitInfo,
+                                const std::function<tresult (IUnitInfo&, String128)>& call)
 {
     String128 text{};
     Result<std::string> result{kNoInterface, {}};
 
     if (unitInfo != nullptr)
-        result.code = call(*unitInfo, text);
+        result.code = call (*unitInfo, text);
 
-    result.value = utf16ToUtf8(text);
+    result.value = utf16ToUtf8 (text);
     return result;
 }
 
 } // namespace
 
-Result<std::string> PluginInstance::programName(ProgramListID list, int32 index) const
+Result<std::string> PluginInstance::programName (ProgramListID list, int32 index) const
 {
-    return textResult(unitInfoPtr.get(), [&](IUnitInfo& unitInfo, String128 text)
-                      { return unitInfo.getProgramName(list, index, text); });
+    return textResult (unitInfoPtr.get(), [&] (IUnitInfo& unitInfo, String128 text)
+                       { return unitInfo.getProgramName (list, index, text); });
 }
 
-tresult PluginInstance::hasProgramPitchNames(ProgramListID list, int32 index) const
+tresult PluginInstance::hasProgramPitchNames (ProgramListID list, int32 index) const
 {
-    return unitInfoPtr != nullptr ? unitInfoPtr->hasProgramPitchNames(list, index) : kNoInterface;
+    return unitInfoPtr != nullptr ? unitInfoPtr->hasProgramPitchNames (list, index) : kNoInterface;
 }
 
-Result<std::string> PluginInstance::programPitchName(ProgramListID list, int32 index, int16 pitch) const
+Result<std::string> PluginInstance::programPitchName (ProgramListID list, int32 index, int16 pitch) const
 {
-    return textResult(unitInfoPtr.get(), [&](IUnitInfo& unitInfo, String128 text)
-                      { return unitInfo.getProgramPitchName(list, index, pitch, text); });
+    return textResult (unitInfoPtr.get(), [&] (IUnitInfo& unitInfo, String128 text)
+                       { return unitInfo.getProgramPitchName (list, index, pitch, text); });
 }
 
-Result<std::string> PluginInstance::programInfo(ProgramListID list, int32 index,
-                                                const std::string& attributeId) const
+Result<std::string> PluginInstance::programInfo (ProgramListID list, int32 index,
+                                                 const std::string& attributeId) const
 {
-    return textResult(unitInfoPtr.get(), [&](IUnitInfo& unitInfo, String128 text)
-                      { return unitInfo.getProgramInfo(list, index, attributeId.c_str(), text); });
+    return textResult (unitInfoPtr.get(), [&] (IUnitInfo& unitInfo, String128 text)
+                       { return unitInfo.getProgramInfo (list, index, attributeId.c_str(), text); });
 }
 
 UnitID PluginInstance::selectedUnit() const
