@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace kyr::ui::test
+{
+// Components, look-and-feels and typefaces need JUCE's message manager; no display is needed.
+class GuiTest : public ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+// A software-rendered ARGB image of the given size, cleared to the given colour.
+inline juce::Image clearedImage (int width, int height,
+                                 juce::Colour background = juce::Colours::transparentBlack)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    image.clear (image.getBounds(), background);
+    return image;
+}
+} // namespace kyr::ui::test
