@@ -1,6 +1,61 @@
+#include "processor/StateGuard.h"
 #include "processor/TambroProcessor.h"
 
-// State: not yet saved or restored.
-void TambroProcessor::getStateInformation(juce::MemoryBlock&) {}
+namespace
+{
+// JUCE's parameter tree gives a parameter that no child of a new state names a child of its own,
+// and on adding that child sets the parameter to its default. A restore leaves such a parameter
+// as it was instead: before the tree is installed it gets a "PARAM" child for each of them, in id
+// order after the existing children, holding the parameter's current value. A child of any type
+// names a parameter by its "id" property.
+void addChildrenForUnnamedParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts,
+                                      const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    juce::StringArray unnamed;
 
-void TambroProcessor::setStateInformation(const void*, int) {}
+    for (auto* parameter : parameters)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            unnamed.add (ranged->paramID);
+
+    for (const auto& child : tree)
+        unnamed.removeString (child.getProperty ("id").toString());
+
+    unnamed.sort (false);
+
+    for (const auto& id : unnamed)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", (double)apvts.getRawParameterValue (id)->load(), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+} // namespace
+
+void TambroProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+
+    if (!state.isValid())
+        return;
+
+    juce::MemoryOutputStream stream (destData, false);
+    state.writeToStream (stream);
+}
+
+// A blob that JUCE's reader could not take whole within its bytes (see StateGuard) is refused and
+// changes nothing, as does one whose root type is empty.
+void TambroProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0 || !StateGuard::isReadableTree (data, (size_t)sizeInBytes))
+        return;
+
+    juce::MemoryInputStream stream (data, (size_t)sizeInBytes, false);
+    auto tree = juce::ValueTree::readFromStream (stream);
+
+    if (!tree.isValid())
+        return;
+
+    addChildrenForUnnamedParameters (tree, apvts, getParameters());
+    apvts.replaceState (tree);
+}

@@ -6,4 +6,5 @@ list(APPEND TAMBRO_PLUGIN_SOURCES
     processor/BlockRendering.cpp
     processor/DriveStage.cpp
     processor/ProcessorState.cpp
-    processor/FactoryPresets.cpp)
+    processor/FactoryPresets.cpp
+    processor/StateGuard.cpp)
