@@ -14,8 +14,9 @@ public:
 
     // Draws only from the geometry and the position: the slider's own colours, enabled state
     // and value are not used.
-    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider& slider) override;
 
 private:
     void applyThemeColours();

@@ -10,22 +10,22 @@ constexpr int valueBoxWidth = 72;
 constexpr int valueBoxHeight = 16;
 } // namespace
 
-LabeledKnob::LabeledKnob(juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId,
-                         const juce::String& captionText)
+LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId,
+                          const juce::String& captionText)
 {
-    slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, valueBoxWidth, valueBoxHeight);
-    addAndMakeVisible(slider);
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, valueBoxWidth, valueBoxHeight);
+    addAndMakeVisible (slider);
 
-    caption.setText(captionText, juce::dontSendNotification);
-    caption.setJustificationType(juce::Justification::centred);
+    caption.setText (captionText, juce::dontSendNotification);
+    caption.setJustificationType (juce::Justification::centred);
     applyCaptionStyle();
-    addAndMakeVisible(caption);
+    addAndMakeVisible (caption);
 
     // The attachment gives the slider the parameter's range, value, value texts and default, and
     // reports every change of the knob to the parameter. An unknown id binds nothing.
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(parameters,
-                                                                                        parameterId, slider);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters,
+                                                                                         parameterId, slider);
 }
 
 LabeledKnob::~LabeledKnob() = default;
@@ -39,13 +39,13 @@ void LabeledKnob::lookAndFeelChanged()
 void LabeledKnob::resized()
 {
     auto area = getLocalBounds();
-    caption.setBounds(area.removeFromTop(captionHeight));
-    slider.setBounds(area);
+    caption.setBounds (area.removeFromTop (captionHeight));
+    slider.setBounds (area);
 }
 
 void LabeledKnob::applyCaptionStyle()
 {
-    caption.setFont(monoFont(theme().captionFontHeight));
-    caption.setColour(juce::Label::textColourId, theme().captionText);
+    caption.setFont (monoFont (theme().captionFontHeight));
+    caption.setColour (juce::Label::textColourId, theme().captionText);
 }
 } // namespace kyr::ui

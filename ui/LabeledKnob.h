@@ -12,8 +12,8 @@ namespace kyr::ui
 class LabeledKnob : public juce::Component
 {
 public:
-    LabeledKnob(juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId,
-                const juce::String& captionText);
+    LabeledKnob (juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId,
+                 const juce::String& captionText);
     ~LabeledKnob() override;
 
     void lookAndFeelChanged() override;
@@ -29,6 +29,6 @@ private:
 
     void applyCaptionStyle();
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LabeledKnob)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledKnob)
 };
 } // namespace kyr::ui

@@ -14,10 +14,10 @@ class MeterComponent : public juce::Component, public juce::Timer
 public:
     // source points at the first of three published levels; the meter reads the second one. The
     // producer writes it with relaxed stores and must outlive the meter.
-    MeterComponent(const std::atomic<float>* source, juce::String label);
+    MeterComponent (const std::atomic<float>* source, juce::String label);
     ~MeterComponent() override;
 
-    void paint(juce::Graphics& g) override;
+    void paint (juce::Graphics& g) override;
     void timerCallback() override;
 
     static constexpr int pollIntervalMs = 33;
@@ -28,6 +28,6 @@ protected:
     float level = 0.0f; // displayed level, 0 to 1
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MeterComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)
 };
 } // namespace kyr::ui

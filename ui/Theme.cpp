@@ -8,11 +8,11 @@ const Theme& theme()
     return sharedTheme;
 }
 
-juce::Font monoFont(float height)
+juce::Font monoFont (float height)
 {
-    return juce::Font(juce::FontOptions()
-                          .withName(juce::Font::getDefaultMonospacedFontName())
-                          .withHeight(height)
-                          .withStyle("Bold"));
+    return juce::Font (juce::FontOptions()
+                           .withName (juce::Font::getDefaultMonospacedFontName())
+                           .withHeight (height)
+                           .withStyle ("Bold"));
 }
 } // namespace kyr::ui

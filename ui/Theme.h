@@ -39,5 +39,5 @@ struct Theme
 const Theme& theme();
 
 // A bold monospaced font of the given JUCE font height, in the platform's default monospaced face.
-juce::Font monoFont(float height);
+juce::Font monoFont (float height);
 } // namespace kyr::ui

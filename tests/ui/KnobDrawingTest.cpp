@@ -1,5 +1,7 @@
-#include "GuiTest.h"
+#include "UiTestSupport.h"
+
 #include "RecordingContext.h"
+#include <gtest/gtest.h>
 
 #include "ui/KyrLookAndFeel.h"
 #include "ui/Theme.h"
@@ -115,15 +117,6 @@ std::vector<Kind> kindsOf (const std::vector<DrawCall>& calls)
     return kinds;
 }
 
-std::vector<juce::uint32> coloursOf (const std::vector<DrawCall>& calls)
-{
-    std::vector<juce::uint32> colours;
-    for (const auto& call : calls)
-        if (call.kind == Kind::colour)
-            colours.push_back (call.colour.getARGB());
-    return colours;
-}
-
 // Track, glow, value arc, body, body outline, pointer.
 const std::vector<juce::uint32> knobColours{0xff26262b, 0x40e8b24c, 0xffe8b24c,
                                             0xff2e2e32, 0xff34343b, 0xfff3d38a};
@@ -132,7 +125,7 @@ const std::vector<juce::uint32> knobColours{0xff26262b, 0x40e8b24c, 0xffe8b24c,
 void expectKnob (const std::vector<DrawCall>& calls, const KnobGeometry& knob)
 {
     ASSERT_EQ (kindsOf (calls), knobCallKinds);
-    EXPECT_EQ (coloursOf (calls), knobColours);
+    EXPECT_EQ (RecordingContext::coloursIn (calls), knobColours);
 
     SCOPED_TRACE ("track");
     expectRoundStroke (calls[1], knob.lineWidth);
@@ -162,9 +155,7 @@ juce::Path uprightPointer (const juce::Path& pointer, const KnobGeometry& knob)
 }
 } // namespace
 
-using KnobDrawing = GuiTest;
-
-TEST_F (KnobDrawing, WorkedExampleAtOneHundredPixels)
+TEST (KnobDrawing, WorkedExampleAtOneHundredPixels)
 {
     const float position = 0.3f;
     const auto calls = drawKnob (0, 0, 100, 100, position);
@@ -179,7 +170,7 @@ TEST_F (KnobDrawing, WorkedExampleAtOneHundredPixels)
     expectNear (pointer, -2.2528, -28.18816, 4.5056, 15.50349);
 }
 
-TEST_F (KnobDrawing, PointerIsARoundedBarThatPointsAtTheEndOfTheValueArc)
+TEST (KnobDrawing, PointerIsARoundedBarThatPointsAtTheEndOfTheValueArc)
 {
     for (const float position : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f})
     {
@@ -221,7 +212,7 @@ struct KnobArea
     float position;
 };
 
-class KnobAreas : public KnobDrawing, public ::testing::WithParamInterface<KnobArea>
+class KnobAreas : public ::testing::TestWithParam<KnobArea>
 {
 };
 
@@ -238,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P (KnobDrawing, KnobAreas,
                                              KnobArea{0, 16, 88, 68, 0.0f}, KnobArea{3, 4, 13, 13, 1.0f},
                                              KnobArea{0, 0, 100, 100, 1.0f}));
 
-TEST_F (KnobDrawing, NonSquareAreaUsesTheSmallerSide)
+TEST (KnobDrawing, NonSquareAreaUsesTheSmallerSide)
 {
     const auto calls = drawKnob (0, 0, 100, 60, 0.5f);
     ASSERT_EQ (kindsOf (calls), knobCallKinds);
@@ -252,7 +243,7 @@ TEST_F (KnobDrawing, NonSquareAreaUsesTheSmallerSide)
     expectNear (calls[7].area, 50 - 0.728 * 24, 30 - 0.728 * 24, 2 * 0.728 * 24, 2 * 0.728 * 24);
 }
 
-TEST_F (KnobDrawing, AtTheMinimumBothValueArcStrokesStayAtTheStart)
+TEST (KnobDrawing, AtTheMinimumBothValueArcStrokesStayAtTheStart)
 {
     const auto calls = drawKnob (0, 0, 100, 100, 0.0f);
     ASSERT_EQ (kindsOf (calls), knobCallKinds);
@@ -267,7 +258,7 @@ TEST_F (KnobDrawing, AtTheMinimumBothValueArcStrokesStayAtTheStart)
     }
 }
 
-TEST_F (KnobDrawing, AtTheMaximumTheValueArcRunsAlongTheWholeTrack)
+TEST (KnobDrawing, AtTheMaximumTheValueArcRunsAlongTheWholeTrack)
 {
     const auto calls = drawKnob (0, 0, 100, 100, 1.0f);
     ASSERT_EQ (kindsOf (calls), knobCallKinds);
@@ -278,7 +269,7 @@ TEST_F (KnobDrawing, AtTheMaximumTheValueArcRunsAlongTheWholeTrack)
     EXPECT_EQ (calls[5].joint, calls[1].joint);
 }
 
-TEST_F (KnobDrawing, ZeroRadiusRunsEveryStepWithoutExtent)
+TEST (KnobDrawing, ZeroRadiusRunsEveryStepWithoutExtent)
 {
     for (const auto& area : {juce::Rectangle<int> (0, 0, 12, 12), juce::Rectangle<int> (5, 5, 40, 12),
                              juce::Rectangle<int> (0, 0, 3, 80), juce::Rectangle<int> (0, 0, 0, 0)})
@@ -290,7 +281,7 @@ TEST_F (KnobDrawing, ZeroRadiusRunsEveryStepWithoutExtent)
 
         // Every colour is still set in turn; the arcs are empty paths, which juce::Graphics does
         // not pass on, and whatever shapes do arrive sit on the centre without any size.
-        EXPECT_EQ (coloursOf (calls), knobColours);
+        EXPECT_EQ (RecordingContext::coloursIn (calls), knobColours);
         const auto centre = juce::Point<double> (knob.cx, knob.cy);
         for (const auto& call : calls)
         {
@@ -312,7 +303,7 @@ TEST_F (KnobDrawing, ZeroRadiusRunsEveryStepWithoutExtent)
     }
 }
 
-TEST_F (KnobDrawing, IgnoresTheSlidersStateAndColours)
+TEST (KnobDrawing, IgnoresTheSlidersStateAndColours)
 {
     juce::Slider plain;
     juce::Slider styled;
@@ -326,7 +317,7 @@ TEST_F (KnobDrawing, IgnoresTheSlidersStateAndColours)
     const auto actual = drawKnob (4, 2, 90, 70, 0.4f, styled);
 
     ASSERT_EQ (kindsOf (actual), kindsOf (expected));
-    EXPECT_EQ (coloursOf (actual), coloursOf (expected));
+    EXPECT_EQ (RecordingContext::coloursIn (actual), RecordingContext::coloursIn (expected));
     for (size_t i = 0; i < actual.size(); ++i)
     {
         EXPECT_EQ (vertices (actual[i].path), vertices (expected[i].path));
@@ -336,7 +327,7 @@ TEST_F (KnobDrawing, IgnoresTheSlidersStateAndColours)
 }
 
 // Pixels well inside one shape, away from any anti-aliased edge, of a knob rendered in software.
-TEST_F (KnobDrawing, RendersTheThemeColoursIntoAnImage)
+TEST (KnobDrawing, RendersTheThemeColoursIntoAnImage)
 {
     struct PixelCase
     {
@@ -368,7 +359,7 @@ TEST_F (KnobDrawing, RendersTheThemeColoursIntoAnImage)
     }
 }
 
-TEST_F (KnobDrawing, GlowShowsAQuarterOfTheAccentBetweenBodyAndTrack)
+TEST (KnobDrawing, GlowShowsAQuarterOfTheAccentBetweenBodyAndTrack)
 {
     juce::Slider slider;
     KyrLookAndFeel lookAndFeel;

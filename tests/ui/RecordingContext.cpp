@@ -20,6 +20,15 @@ std::vector<DrawCall> RecordingContext::callsOfKind (DrawCall::Kind kind) const
     return result;
 }
 
+std::vector<juce::uint32> RecordingContext::coloursIn (const std::vector<DrawCall>& calls)
+{
+    std::vector<juce::uint32> colours;
+    for (const auto& call : calls)
+        if (call.kind == DrawCall::Kind::colour)
+            colours.push_back (call.colour.getARGB());
+    return colours;
+}
+
 // The recorded geometry is in the drawing code's own coordinates: moving the context would make
 // it meaningless, so the code under test must not do so.
 void RecordingContext::setOrigin (juce::Point<int>)

@@ -46,6 +46,9 @@ public:
     // The calls of one kind, in order.
     std::vector<DrawCall> callsOfKind (DrawCall::Kind kind) const;
 
+    // The colours set among the given calls, in order, as ARGB values.
+    static std::vector<juce::uint32> coloursIn (const std::vector<DrawCall>& calls);
+
     bool isVectorDevice() const override { return true; }
     void setOrigin (juce::Point<int>) override;
     void addTransform (const juce::AffineTransform&) override;

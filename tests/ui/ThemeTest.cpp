@@ -1,4 +1,6 @@
-#include "GuiTest.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include "ui/Theme.h"
 
@@ -97,9 +99,7 @@ TEST (Theme, HoldsTheEightMetricsAfterTheColoursInTheirOrder)
                                    std::size (metricEntries) * sizeof (float));
 }
 
-using MonoFont = GuiTest;
-
-TEST_F (MonoFont, IsBoldInTheDefaultMonospacedFaceAtTheGivenHeight)
+TEST (MonoFont, IsBoldInTheDefaultMonospacedFaceAtTheGivenHeight)
 {
     const auto font = monoFont (12.0f);
 
@@ -117,7 +117,7 @@ TEST_F (MonoFont, IsBoldInTheDefaultMonospacedFaceAtTheGivenHeight)
     EXPECT_FALSE (font.isItalic());
 }
 
-TEST_F (MonoFont, DiffersOnlyInHeight)
+TEST (MonoFont, DiffersOnlyInHeight)
 {
     const auto small = monoFont (11.0f);
 
@@ -126,7 +126,7 @@ TEST_F (MonoFont, DiffersOnlyInHeight)
     EXPECT_NE (small, monoFont (12.0f));
 }
 
-TEST_F (MonoFont, ResolvesToABoldFaceWhoseGlyphsAreAllOneWidth)
+TEST (MonoFont, ResolvesToABoldFaceWhoseGlyphsAreAllOneWidth)
 {
     const auto font = monoFont (12.0f);
     const auto typeface = font.getTypefacePtr();

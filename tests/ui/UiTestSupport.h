@@ -2,16 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <gtest/gtest.h>
-
 namespace kyr::ui::test
 {
-// Components, look-and-feels and typefaces need JUCE's message manager; no display is needed.
-class GuiTest : public ::testing::Test
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-};
-
 // A software-rendered ARGB image of the given size, cleared to the given colour.
 inline juce::Image clearedImage (int width, int height,
                                  juce::Colour background = juce::Colours::transparentBlack)
