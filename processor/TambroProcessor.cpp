@@ -1,5 +1,7 @@
 #include "processor/TambroProcessor.h"
 
+#include "editor/TambroEditor.h"
+
 TambroProcessor::TambroProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
@@ -42,7 +44,7 @@ bool TambroProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* TambroProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TambroEditor (*this);
 }
 
 bool TambroProcessor::hasEditor() const

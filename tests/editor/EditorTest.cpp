@@ -1,0 +1,308 @@
+#include "editor/TambroEditor.h"
+#include "processor/TambroProcessor.h"
+#include "ui/LabeledKnob.h"
+#include "ui/MeterComponent.h"
+#include "ui/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+// The parameter of each knob, in the editor's stacking order of knobs.
+const char* const knobParameterIds[] = {
+    "kick_level", "kick_tune", "kick_decay", "snare_level", "snare_tune", "snare_decay",
+    "clap_level", "clap_tune", "clap_decay", "chat_level",  "chat_tune",  "chat_decay",
+    "ohat_level", "ohat_tune", "ohat_decay", "tom_level",   "tom_tune",   "tom_decay",
+    "rim_level",  "rim_tune",  "rim_decay",  "drive",       "volume",
+};
+
+const char* const buttonTexts[] = {"KICK", "SNARE", "CLAP", "C.HAT", "O.HAT", "TOM", "RIM"};
+
+struct EditorFixture : ::testing::Test
+{
+    TambroProcessor processor;
+    std::unique_ptr<TambroEditor> editor{dynamic_cast<TambroEditor*> (processor.createEditor())};
+
+    juce::Component* child (int index) const { return editor->getChildComponent (index); }
+
+    std::vector<kyr::ui::LabeledKnob*> knobs() const
+    {
+        std::vector<kyr::ui::LabeledKnob*> result;
+        for (auto* c : editor->getChildren())
+            if (auto* knob = dynamic_cast<kyr::ui::LabeledKnob*> (c))
+                result.push_back (knob);
+        return result;
+    }
+
+    std::vector<juce::TextButton*> buttons() const
+    {
+        std::vector<juce::TextButton*> result;
+        for (auto* c : editor->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (c))
+                result.push_back (button);
+        return result;
+    }
+
+    juce::ComboBox& presetBox() const { return *dynamic_cast<juce::ComboBox*> (child (30)); }
+
+    static juce::Slider& sliderOf (kyr::ui::LabeledKnob& knob)
+    {
+        for (auto* c : knob.getChildren())
+            if (auto* slider = dynamic_cast<juce::Slider*> (c))
+                return *slider;
+        throw std::logic_error ("knob without slider");
+    }
+
+    float plainValue (const char* id) const { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    void renderBlock (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+};
+} // namespace
+
+TEST_F (EditorFixture, IsAFixedSizeWindowOfSevenHundredBySevenHundredTwenty)
+{
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 700);
+    EXPECT_EQ (editor->getHeight(), 720);
+    EXPECT_FALSE (editor->isResizable());
+}
+
+TEST_F (EditorFixture, StacksItsThirtyTwoChildrenInOrder)
+{
+    ASSERT_EQ (editor->getNumChildComponents(), 32);
+    for (int voice = 0; voice < 7; ++voice)
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (child (voice * 4));
+        ASSERT_NE (button, nullptr) << voice;
+        EXPECT_EQ (button->getButtonText(), buttonTexts[voice]);
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NE (dynamic_cast<kyr::ui::LabeledKnob*> (child (voice * 4 + k)), nullptr)
+                << voice << " " << k;
+    }
+    EXPECT_NE (dynamic_cast<kyr::ui::LabeledKnob*> (child (28)), nullptr);
+    EXPECT_NE (dynamic_cast<kyr::ui::LabeledKnob*> (child (29)), nullptr);
+    EXPECT_NE (dynamic_cast<juce::ComboBox*> (child (30)), nullptr);
+    EXPECT_NE (dynamic_cast<kyr::ui::MeterComponent*> (child (31)), nullptr);
+    for (auto* c : editor->getChildren())
+        EXPECT_TRUE (c->isVisible());
+}
+
+TEST_F (EditorFixture, PlacesEveryChildAtItsBounds)
+{
+    using R = juce::Rectangle<int>;
+    for (int voice = 0; voice < 7; ++voice)
+    {
+        const int y = 83 + 75 * voice;
+        EXPECT_EQ (child (voice * 4)->getBounds(), R (22, 93 + 75 * voice, 84, 49)) << voice;
+        EXPECT_EQ (child (voice * 4 + 1)->getBounds(), R (114, y, 182, 69)) << voice;
+        EXPECT_EQ (child (voice * 4 + 2)->getBounds(), R (304, y, 182, 69)) << voice;
+        EXPECT_EQ (child (voice * 4 + 3)->getBounds(), R (494, y, 182, 69)) << voice;
+    }
+    EXPECT_EQ (child (28)->getBounds(), R (24, 612, 88, 84));
+    EXPECT_EQ (child (29)->getBounds(), R (124, 612, 88, 84));
+    EXPECT_EQ (child (30)->getBounds(), R (526, 32, 152, 28));
+    EXPECT_EQ (child (31)->getBounds(), R (466, 24, 52, 44));
+
+    for (int a = 0; a < 32; ++a)
+        for (int b = a + 1; b < 32; ++b)
+            EXPECT_FALSE (child (a)->getBounds().intersects (child (b)->getBounds())) << a << " " << b;
+}
+
+TEST_F (EditorFixture, EveryKnobMovesItsParameterAndFollowsIt)
+{
+    const auto all = knobs();
+    ASSERT_EQ (all.size(), std::size (knobParameterIds));
+    for (size_t index = 0; index < all.size(); ++index)
+    {
+        const char* id = knobParameterIds[index];
+        SCOPED_TRACE (id);
+        auto& slider = sliderOf (*all[index]);
+        auto& parameter = *processor.apvts.getParameter (id);
+
+        EXPECT_EQ ((float)slider.getValue(), plainValue (id));
+
+        const double target = parameter.convertFrom0to1 (0.25f);
+        slider.setValue (target, juce::sendNotificationSync);
+        EXPECT_NEAR (plainValue (id), target, 1e-4);
+
+        parameter.setValueNotifyingHost (0.75f);
+        EXPECT_NEAR (slider.getValue(), parameter.convertFrom0to1 (0.75f), 1e-4);
+    }
+}
+
+TEST_F (EditorFixture, TriggerButtonsPostVelocityHundredToTheirVoicesSlot)
+{
+    const auto all = buttons();
+    ASSERT_EQ (all.size(), 7u);
+    for (size_t voice = 0; voice < all.size(); ++voice)
+    {
+        all[voice]->onClick();
+        EXPECT_EQ (processor.pendingTriggers[voice].load(), 100) << voice;
+    }
+}
+
+TEST_F (EditorFixture, ThreeClicksWithinOneBlockGiveOneTrigger)
+{
+    TambroProcessor reference;
+    for (auto* p : {&processor, &reference})
+        p->prepareToPlay (48000.0, 256);
+
+    auto& snare = *buttons()[1];
+    snare.onClick();
+    snare.onClick();
+    snare.onClick();
+    reference.pendingTriggers[1].store (100);
+
+    juce::AudioBuffer<float> clicked (2, 256), once (2, 256);
+    renderBlock (clicked);
+    juce::MidiBuffer midi;
+    reference.processBlock (once, midi);
+
+    EXPECT_EQ (processor.pendingTriggers[1].load(), 0);
+    EXPECT_GT (clicked.getMagnitude (0, 256), 0.01f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int s = 0; s < 256; ++s)
+            ASSERT_EQ (clicked.getSample (channel, s), once.getSample (channel, s)) << channel << " " << s;
+}
+
+TEST_F (EditorFixture, ThePresetBoxListsTheFactoryProgramsAndShowsTheCurrentOne)
+{
+    auto& box = presetBox();
+    const char* const names[] = {"808 Kit", "909 Punch", "Deep Sub", "Tight & Dry"};
+    ASSERT_EQ (box.getNumItems(), 4);
+    for (int index = 0; index < 4; ++index)
+    {
+        EXPECT_EQ (box.getItemText (index), names[index]);
+        EXPECT_EQ (box.getItemId (index), index + 1);
+    }
+    EXPECT_EQ (box.getSelectedId(), 1);
+    EXPECT_FALSE (box.isTextEditable());
+    // Opening the editor applies nothing.
+    EXPECT_EQ (plainValue ("kick_tune"), 0.5f);
+}
+
+TEST_F (EditorFixture, ChoosingAPresetAppliesItAndKnobsDoNotChangeTheProgram)
+{
+    auto& box = presetBox();
+    box.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_FLOAT_EQ (plainValue ("kick_tune"), 0.40f);
+    EXPECT_FLOAT_EQ (plainValue ("drive"), 0.30f);
+    EXPECT_FLOAT_EQ (plainValue ("kick_level"), 0.8f);
+    EXPECT_NEAR ((float)sliderOf (*knobs()[1]).getValue(), 0.40f, 1e-6f);
+
+    sliderOf (*knobs()[0]).setValue (0.3, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+}
+
+TEST_F (EditorFixture, HostProgramChangesShowOnlyInANewEditor)
+{
+    processor.setCurrentProgram (2);
+    EXPECT_EQ (presetBox().getSelectedId(), 1);
+
+    editor.reset();
+    editor.reset (dynamic_cast<TambroEditor*> (processor.createEditor()));
+    EXPECT_EQ (presetBox().getSelectedId(), 3);
+    EXPECT_EQ (presetBox().getText(), "Deep Sub");
+}
+
+TEST_F (EditorFixture, RepaintsOnItsOwnTimerAndStylesEveryChildWithItsLookAndFeel)
+{
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 66);
+    auto* lookAndFeel = &editor->getLookAndFeel();
+    EXPECT_NE (dynamic_cast<kyr::ui::KyrLookAndFeel*> (lookAndFeel), nullptr);
+    for (auto* c : editor->getChildren())
+        EXPECT_EQ (&c->getLookAndFeel(), lookAndFeel);
+}
+
+namespace
+{
+juce::Image paintEditorBackground (TambroEditor& editor)
+{
+    juce::Image image (juce::Image::ARGB, 700, 720, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    editor.paint (g);
+    return image;
+}
+
+void expectColourNear (juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    EXPECT_NEAR (actual.getRed(), expected.getRed(), tolerance);
+    EXPECT_NEAR (actual.getGreen(), expected.getGreen(), tolerance);
+    EXPECT_NEAR (actual.getBlue(), expected.getBlue(), tolerance);
+    EXPECT_EQ (actual.getAlpha(), 255);
+}
+} // namespace
+
+TEST_F (EditorFixture, TheGlowLightsItsCentreAndFadesOutThreeHundredPixelsAway)
+{
+    const auto image = paintEditorBackground (*editor);
+    const auto& t = kyr::ui::theme();
+    const auto centre = t.background.interpolatedWith (t.secondary, 26.0f / 255.0f);
+    expectColourNear (image.getPixelAt (350, 120), centre, 1);
+    EXPECT_NE (image.getPixelAt (350, 120), t.background);
+
+    for (auto [x, y] : {std::pair{350, 420}, {50, 120}, {650, 120}, {350, 700}, {5, 715}})
+        EXPECT_EQ (image.getPixelAt (x, y).getARGB(), t.background.getARGB()) << x << "," << y;
+}
+
+namespace
+{
+// The bounding box of the pixels of an image region whose colour is far from the background.
+juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> region,
+                                juce::Colour background)
+{
+    juce::Rectangle<int> ink;
+    bool found = false;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const int distance = std::abs (c.getRed() - background.getRed()) +
+                                 std::abs (c.getGreen() - background.getGreen()) +
+                                 std::abs (c.getBlue() - background.getBlue());
+            if (distance > 120)
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                ink = found ? ink.getUnion (pixel) : pixel;
+                found = true;
+            }
+        }
+    return ink;
+}
+} // namespace
+
+TEST_F (EditorFixture, HeaderTextsSitFlushLeftInTheirRowsAndLeftOfTheMeter)
+{
+    const auto image = paintEditorBackground (*editor);
+    const auto background = kyr::ui::theme().background;
+
+    const auto header = inkBounds (image, {0, 0, 700, 80}, background);
+    ASSERT_FALSE (header.isEmpty());
+    EXPECT_GE (header.getX(), 20);
+    EXPECT_LE (header.getX(), 23);
+    EXPECT_LT (header.getRight(), 466);
+
+    struct Row
+    {
+        int top, bottom, expectedCentre;
+    };
+    // The brand word around y 23, the title around y 43, the subtitle around y 66.
+    for (const auto& row : {Row{16, 28, 23}, Row{31, 56, 43}, Row{59, 74, 66}})
+    {
+        const auto ink = inkBounds (image, {0, row.top, 700, row.bottom - row.top}, background);
+        ASSERT_FALSE (ink.isEmpty()) << row.expectedCentre;
+        EXPECT_NEAR (ink.getCentreY(), row.expectedCentre, 3) << row.expectedCentre;
+        EXPECT_GE (ink.getX(), 20) << row.expectedCentre;
+        EXPECT_LE (ink.getX(), 23) << row.expectedCentre;
+    }
+}
