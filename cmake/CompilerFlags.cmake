@@ -43,4 +43,8 @@ option(TAMBRO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 if(TAMBRO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # GNU ld needs minutes for the instrumented plug-in; lld takes seconds.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_link_options(-fuse-ld=lld)
+    endif()
 endif()
