@@ -1,2 +1,2 @@
-#The editor's sources, compiled into the plug-in.
-list (APPEND TAMBRO_PLUGIN_SOURCES editor / TambroEditor.cpp)
+# The editor's sources, compiled into the plug-in.
+list(APPEND TAMBRO_PLUGIN_SOURCES editor/TambroEditor.cpp)
