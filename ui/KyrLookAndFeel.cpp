@@ -7,7 +7,7 @@ namespace kyr::ui
 namespace
 {
 constexpr float knobMargin = 6.0f;
-constexpr float glowAlpha = 0.25f;
+constexpr float softAccentAlpha = 0.25f; // the value arc's glow and the popup menu's highlight
 constexpr float bodyBrightening = 0.1f;
 constexpr float bodyInsetInLineWidths = 1.7f;
 constexpr float bodyOutlineThickness = 1.0f;
@@ -40,7 +40,7 @@ void KyrLookAndFeel::applyThemeColours()
     setColour (juce::ComboBox::outlineColourId, t.outline);
     setColour (juce::ComboBox::arrowColourId, t.accent);
     setColour (juce::PopupMenu::backgroundColourId, t.panel);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, t.accent.withAlpha (glowAlpha));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, t.accent.withAlpha (softAccentAlpha));
     setColour (juce::TextButton::buttonColourId, t.panel);
     setColour (juce::TextButton::buttonOnColourId, t.accent);
     setColour (juce::TextButton::textColourOffId, t.captionText);
@@ -67,7 +67,7 @@ void KyrLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
 
     juce::Path valueArc;
     valueArc.addCentredArc (cx, cy, arcR, arcR, 0.0f, rotaryStartAngle, toAngle, true);
-    strokeArc (g, valueArc, t.accent.withAlpha (glowAlpha), 2.0f * lineW);
+    strokeArc (g, valueArc, t.accent.withAlpha (softAccentAlpha), 2.0f * lineW);
     strokeArc (g, valueArc, t.accent, lineW);
 
     const auto knobR = radius - bodyInsetInLineWidths * lineW;

@@ -23,6 +23,7 @@ public:
     static constexpr int pollIntervalMs = 33;
 
 protected:
+    // Open to derived classes, which may read or set the displayed level.
     const std::atomic<float>* source;
     juce::String label;
     float level = 0.0f; // displayed level, 0 to 1
