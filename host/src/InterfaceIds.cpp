@@ -1,5 +1,6 @@
 // Definitions of the interface ids that this host uses and the VST3 SDK's own coreiids.cpp does
 // not define.
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -25,3 +26,14 @@ DEF_CLASS_IID (IParameterChanges)
 DEF_CLASS_IID (IParamValueQueue)
 
 } // namespace Steinberg::Vst
+
+namespace Steinberg
+{
+
+DEF_CLASS_IID (IPlugView)
+DEF_CLASS_IID (IPlugFrame)
+DEF_CLASS_IID (Linux::IRunLoop)
+DEF_CLASS_IID (Linux::IEventHandler)
+DEF_CLASS_IID (Linux::ITimerHandler)
+
+} // namespace Steinberg

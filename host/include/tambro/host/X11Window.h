@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tambro::host
+{
+
+// A picture of a screen area: `width` × `height` pixels as 0xRRGGBB, rows top to bottom.
+struct Screenshot
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at (int x, int y) const;
+
+    // Writes the picture as a binary PPM (P6) file; false when the file cannot be written.
+    bool savePpm (const std::filesystem::path& file) const;
+};
+
+// A window's position in its parent and its size.
+struct WindowGeometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A host's top-level X11 window for a plug-in view, on a connection of its own to the X server
+// that DISPLAY names. The plug-in's view creates its own window as a child of this one, on the
+// plug-in's own connection, once its id is handed to IPlugView::attached (viewParent()). The
+// view must be removed and released before this window is destroyed.
+//
+// Besides the window it offers what a test needs from the X server: the view's child windows,
+// a screenshot of what the screen shows over the window, and pointer input through the XTEST
+// extension, which the server delivers like input from the user.
+class X11Window
+{
+public:
+    // True when DISPLAY is set and the X server can be reached.
+    static bool displayAvailable();
+
+    // Opens the display, creates a top-level window of the given size, maps it and waits until it
+    // is mapped. Throws HostError when the display cannot be opened.
+    X11Window (int width, int height, const std::string& title);
+    ~X11Window();
+
+    X11Window (const X11Window&) = delete;
+    X11Window& operator= (const X11Window&) = delete;
+
+    unsigned long id() const;
+    // The window id as the `parent` argument of IPlugView::attached for kPlatformTypeX11EmbedWindowID.
+    void* viewParent() const;
+
+    void resize (int width, int height);
+    WindowGeometry geometry() const;
+    // The window's direct children, backmost first.
+    std::vector<WindowGeometry> childWindows() const;
+
+    // What the screen shows over the window's area, child windows included, read from the X
+    // server (the root window's pixels).
+    Screenshot capture() const;
+
+    // Pointer input at positions in the window's coordinates. Throws HostError when the server
+    // has no XTEST extension.
+    void movePointer (int x, int y);
+    void pressButton (unsigned int button = 1);
+    void releaseButton (unsigned int button = 1);
+
+private:
+    struct Connection;
+    void requirePointerInput() const;
+
+    std::unique_ptr<Connection> connection;
+};
+
+} // namespace tambro::host

@@ -1,0 +1,253 @@
+#include "tambro/host/X11Window.h"
+
+#include "tambro/host/HostError.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tambro::host
+{
+
+//==================================================================================================
+// Screenshot
+
+std::uint32_t Screenshot::at (int x, int y) const
+{
+    return pixels.at (static_cast<std::size_t> (y) * static_cast<std::size_t> (width) +
+                      static_cast<std::size_t> (x));
+}
+
+bool Screenshot::savePpm (const std::filesystem::path& file) const
+{
+    std::ofstream out (file, std::ios::binary);
+    out << "P6\n" << width << ' ' << height << "\n255\n";
+
+    for (const auto pixel : pixels)
+    {
+        const char rgb[] = {static_cast<char> ((pixel >> 16) & 0xff), static_cast<char> ((pixel >> 8) & 0xff),
+                            static_cast<char> (pixel & 0xff)};
+        out.write (rgb, sizeof rgb);
+    }
+
+    return static_cast<bool> (out);
+}
+
+//==================================================================================================
+// X11Window
+
+namespace
+{
+
+// One 8-bit channel of an X image pixel, given the channel's mask.
+std::uint32_t channel (unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+
+    auto shift = 0;
+
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+
+    const auto value = (pixel & mask) >> shift;
+    const auto maximum = mask >> shift;
+    return static_cast<std::uint32_t> (value * 255 / maximum);
+}
+
+Screenshot toScreenshot (XImage& image)
+{
+    Screenshot shot;
+    shot.width = image.width;
+    shot.height = image.height;
+    shot.pixels.reserve (static_cast<std::size_t> (image.width) * static_cast<std::size_t> (image.height));
+
+    for (int y = 0; y < image.height; ++y)
+    {
+        for (int x = 0; x < image.width; ++x)
+        {
+            const auto pixel = XGetPixel (&image, x, y);
+            shot.pixels.push_back (channel (pixel, image.red_mask) << 16 |
+                                   channel (pixel, image.green_mask) << 8 | channel (pixel, image.blue_mask));
+        }
+    }
+
+    return shot;
+}
+
+} // namespace
+
+struct X11Window::Connection
+{
+    Display* display = nullptr;
+    Window window = 0;
+    bool hasXTest = false;
+};
+
+bool X11Window::displayAvailable()
+{
+    const auto* name = std::getenv ("DISPLAY");
+
+    if (name == nullptr || *name == 0)
+        return false;
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XCloseDisplay (display);
+    return true;
+}
+
+X11Window::X11Window (int width, int height, const std::string& title)
+    : connection (std::make_unique<Connection>())
+{
+    auto& x = *connection;
+    x.display = XOpenDisplay (nullptr);
+
+    if (x.display == nullptr)
+        throw HostError ("cannot open the X display \"" + std::string (XDisplayName (nullptr)) + "\"");
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    x.hasXTest = XTestQueryExtension (x.display, &eventBase, &errorBase, &major, &minor) == True;
+
+    const auto screen = DefaultScreen (x.display);
+    x.window = XCreateSimpleWindow (x.display, RootWindow (x.display, screen), 0, 0,
+                                    static_cast<unsigned int> (width), static_cast<unsigned int> (height), 0,
+                                    BlackPixel (x.display, screen), WhitePixel (x.display, screen));
+    XStoreName (x.display, x.window, title.c_str());
+    XSelectInput (x.display, x.window, StructureNotifyMask);
+    XMapWindow (x.display, x.window);
+
+    XEvent event;
+
+    do
+        XWindowEvent (x.display, x.window, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+
+    XSelectInput (x.display, x.window, NoEventMask);
+    XSync (x.display, False);
+}
+
+X11Window::~X11Window()
+{
+    XDestroyWindow (connection->display, connection->window);
+    XCloseDisplay (connection->display);
+}
+
+unsigned long X11Window::id() const
+{
+    return connection->window;
+}
+
+void* X11Window::viewParent() const
+{
+    return reinterpret_cast<void*> (connection->window);
+}
+
+void X11Window::resize (int width, int height)
+{
+    XResizeWindow (connection->display, connection->window, static_cast<unsigned int> (width),
+                   static_cast<unsigned int> (height));
+    XSync (connection->display, False);
+}
+
+namespace
+{
+
+WindowGeometry geometryOf (Display* display, Window window)
+{
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry (display, window, &root, &x, &y, &width, &height, &border, &depth);
+    return {x, y, static_cast<int> (width), static_cast<int> (height)};
+}
+
+} // namespace
+
+WindowGeometry X11Window::geometry() const
+{
+    return geometryOf (connection->display, connection->window);
+}
+
+std::vector<WindowGeometry> X11Window::childWindows() const
+{
+    auto& x = *connection;
+    XSync (x.display, False);
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<WindowGeometry> result;
+
+    if (XQueryTree (x.display, x.window, &root, &parent, &children, &count) == 0)
+        return result;
+
+    for (unsigned int i = 0; i < count; ++i)
+        result.push_back (geometryOf (x.display, children[i]));
+
+    if (children != nullptr)
+        XFree (children);
+
+    return result;
+}
+
+Screenshot X11Window::capture() const
+{
+    auto& x = *connection;
+    XSync (x.display, False);
+
+    const auto root = DefaultRootWindow (x.display);
+    const auto size = geometry();
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates (x.display, x.window, root, 0, 0, &rootX, &rootY, &child);
+
+    auto* image = XGetImage (x.display, root, rootX, rootY, static_cast<unsigned int> (size.width),
+                             static_cast<unsigned int> (size.height), AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        throw HostError ("the X server gave no image of the window's area");
+
+    auto shot = toScreenshot (*image);
+    XDestroyImage (image);
+    return shot;
+}
+
+void X11Window::requirePointerInput() const
+{
+    if (!connection->hasXTest)
+        throw HostError ("the X server has no XTEST extension for pointer input");
+}
+
+void X11Window::movePointer (int x, int y)
+{
+    requirePointerInput();
+    auto& c = *connection;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates (c.display, c.window, DefaultRootWindow (c.display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent (c.display, DefaultScreen (c.display), rootX, rootY, CurrentTime);
+    XSync (c.display, False);
+}
+
+void X11Window::pressButton (unsigned int button)
+{
+    requirePointerInput();
+    XTestFakeButtonEvent (connection->display, button, True, CurrentTime);
+    XSync (connection->display, False);
+}
+
+void X11Window::releaseButton (unsigned int button)
+{
+    requirePointerInput();
+    XTestFakeButtonEvent (connection->display, button, False, CurrentTime);
+    XSync (connection->display, False);
+}
+
+} // namespace tambro::host

@@ -1,0 +1,359 @@
+// The built plug-in's editor in a real X11 window, opened by our VST3 host as a Linux DAW opens
+// it: the view is attached to a top-level window of the host, with the host's run loop offered
+// through the frame, and served on the test thread. The screen is read back from the X server,
+// and clicks and drags reach the plug-in as pointer input through the X server (XTEST).
+//
+// Needs an X display (scripts/test starts Xvfb); without one the tests are skipped.
+
+#include "tambro/host/EditorView.h"
+#include "tambro/host/Module.h"
+#include "tambro/host/PluginInstance.h"
+#include "tambro/host/RunLoop.h"
+#include "tambro/host/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace tambro::host;
+using namespace std::chrono_literals;
+
+constexpr int editorWidth = 700, editorHeight = 720;
+constexpr double sampleRate = 48000.0;
+constexpr int32 blockSize = 512;
+constexpr auto paintTimeout = 5s;
+
+// The theme's colours that these tests look for: the background, the glow's secondary colour,
+// the brand word's accent and the panel colour that fills the trigger buttons.
+constexpr std::uint32_t background = 0x0c0c0e, secondary = 0x37b9a8, accent = 0xe8b24c, panel = 0x141417;
+
+int red (std::uint32_t c)
+{
+    return static_cast<int> ((c >> 16) & 0xff);
+}
+int green (std::uint32_t c)
+{
+    return static_cast<int> ((c >> 8) & 0xff);
+}
+int blue (std::uint32_t c)
+{
+    return static_cast<int> (c & 0xff);
+}
+
+// The largest difference of one channel between two colours.
+int colourDistance (std::uint32_t a, std::uint32_t b)
+{
+    return std::max (
+        {std::abs (red (a) - red (b)), std::abs (green (a) - green (b)), std::abs (blue (a) - blue (b))});
+}
+
+// A rectangle of the editor's layout, in the view's (and the host window's) coordinates.
+struct Box
+{
+    int x, y, width, height;
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+
+constexpr Box triggerButton (int voice)
+{
+    return {22, 93 + 75 * voice, 84, 49};
+}
+constexpr Box levelKnob (int voice)
+{
+    return {114, 83 + 75 * voice, 182, 69};
+}
+constexpr Box brandWord{20, 16, 60, 14};
+
+// The VST3 id that JUCE's client gives a parameter: the Java-style hash of its id string
+// (h = 31·h + character, in 32-bit arithmetic) with the top bit cleared.
+ParamID vst3ParamId (const std::string& parameterId)
+{
+    std::uint32_t hash = 0;
+
+    for (const auto c : parameterId)
+        hash = 31u * hash + static_cast<std::uint32_t> (static_cast<unsigned char> (c));
+
+    return hash & 0x7fffffffu;
+}
+
+bool isPainted (const Screenshot& shot)
+{
+    return shot.width == editorWidth && shot.height == editorHeight &&
+           colourDistance (shot.at (690, 715), background) <= 2;
+}
+
+float peak (const float* samples, int32 count)
+{
+    float largest = 0.0f;
+
+    for (int32 i = 0; i < count; ++i)
+        largest = std::max (largest, std::abs (samples[i]));
+
+    return largest;
+}
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (X11Window::displayAvailable())
+            module = std::make_unique<Module> (TAMBRO_VST3_BUNDLE);
+    }
+
+    static void TearDownTestSuite() { module.reset(); }
+
+    void SetUp() override
+    {
+        if (!X11Window::displayAvailable())
+            GTEST_SKIP() << "no X display: DISPLAY is unset or its server cannot be reached "
+                            "(scripts/test runs these tests under Xvfb)";
+
+        plugin = makePlugin();
+        view = std::make_unique<EditorView> (*plugin->controller());
+        const auto size = view->size();
+        ASSERT_EQ (size.code, kResultTrue);
+
+        window = std::make_unique<X11Window> (size.value.getWidth(), size.value.getHeight(), "KYR TAMBRO");
+        parkPointer();
+        frame->resizeParent = [this] (const ViewRect& r) { window->resize (r.getWidth(), r.getHeight()); };
+        ASSERT_EQ (view->attach (window->viewParent(), kPlatformTypeX11EmbedWindowID, *frame), kResultTrue);
+        ASSERT_TRUE (runLoop->runUntil ([this] { return isPainted (window->capture()); }, paintTimeout))
+            << "the editor did not paint its window within " << paintTimeout.count() << " s";
+    }
+
+    // The view goes before the window it lives in, the plug-in after both.
+    void TearDown() override
+    {
+        view.reset();
+        window.reset();
+        plugin.reset();
+    }
+
+    static std::unique_ptr<PluginInstance> makePlugin()
+    {
+        auto instance = std::make_unique<PluginInstance> (*module, module->findClass ("Audio Module Class"));
+        instance->startProcessing (sampleRate, blockSize);
+        return instance;
+    }
+
+    void serve (std::chrono::milliseconds duration) { runLoop->runFor (duration); }
+
+    // The pointer outside the window, so that no earlier test leaves a widget hovered.
+    void parkPointer() { window->movePointer (editorWidth + 20, editorHeight + 20); }
+
+    void click (int x, int y)
+    {
+        window->movePointer (x, y);
+        serve (50ms);
+        window->pressButton();
+        serve (50ms);
+        window->releaseButton();
+        serve (100ms);
+    }
+
+    // A press at (x, y), a move by dy in steps of a few pixels, and a release.
+    void verticalDrag (int x, int y, int dy)
+    {
+        window->movePointer (x, y);
+        serve (50ms);
+        window->pressButton();
+        serve (50ms);
+
+        const auto step = dy < 0 ? -4 : 4;
+
+        for (int moved = step; std::abs (moved) <= std::abs (dy); moved += step)
+        {
+            window->movePointer (x, y + moved);
+            serve (15ms);
+        }
+
+        window->releaseButton();
+        serve (100ms);
+    }
+
+    static inline std::unique_ptr<Module> module;
+
+    IPtr<RunLoop> runLoop = owned (new RunLoop());
+    IPtr<PlugFrame> frame = owned (new PlugFrame (runLoop));
+    std::unique_ptr<PluginInstance> plugin;
+    std::unique_ptr<X11Window> window;
+    std::unique_ptr<EditorView> view;
+};
+
+TEST_F (EditorWindow, TheViewIsAFixed700By720X11View)
+{
+    EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultFalse);
+
+    const auto size = view->size();
+    EXPECT_EQ (size.value.getWidth(), editorWidth);
+    EXPECT_EQ (size.value.getHeight(), editorHeight);
+    EXPECT_EQ (view->canResize(), kResultFalse);
+
+    for (const auto proposed : {ViewRect{0, 0, 900, 900}, ViewRect{0, 0, 300, 200}})
+    {
+        const auto checked = view->checkSizeConstraint (proposed);
+        EXPECT_EQ (checked.code, kResultTrue);
+        EXPECT_EQ (checked.value.getWidth(), editorWidth);
+        EXPECT_EQ (checked.value.getHeight(), editorHeight);
+    }
+
+    // Every size the view asked its frame for is the editor's.
+    ASSERT_FALSE (frame->resizeRequests().empty());
+
+    for (const auto& request : frame->resizeRequests())
+    {
+        EXPECT_EQ (request.getWidth(), editorWidth);
+        EXPECT_EQ (request.getHeight(), editorHeight);
+    }
+
+    // The plug-in drew into one window of its own, a child of the host's that fills it.
+    const auto children = window->childWindows();
+    ASSERT_EQ (children.size(), 1u);
+    EXPECT_EQ (children[0].x, 0);
+    EXPECT_EQ (children[0].y, 0);
+    EXPECT_EQ (children[0].width, editorWidth);
+    EXPECT_EQ (children[0].height, editorHeight);
+}
+
+TEST_F (EditorWindow, TheViewServesItselfThroughTheHostsRunLoopUntilRemoved)
+{
+    // JUCE's client hands its message queue and its X connection to the host's loop.
+    EXPECT_GE (runLoop->watchedDescriptorCount(), 2u);
+
+    EXPECT_EQ (view->remove(), kResultTrue);
+    EXPECT_EQ (runLoop->watchedDescriptorCount(), 0u);
+    EXPECT_EQ (runLoop->timerCount(), 0u);
+    EXPECT_TRUE (window->childWindows().empty());
+}
+
+TEST_F (EditorWindow, PaintsTheEditorIntoTheWindow)
+{
+    serve (300ms); // the first timer repaints and the meter's
+    const auto shot = window->capture();
+    shot.savePpm (std::string (TAMBRO_SCREENSHOT_DIR) + "/editor_window.ppm");
+
+    ASSERT_EQ (shot.width, editorWidth);
+    ASSERT_EQ (shot.height, editorHeight);
+
+    // Far from the glow and from every child: the plain background.
+    EXPECT_LE (colourDistance (shot.at (690, 715), background), 2);
+    EXPECT_LE (colourDistance (shot.at (5, 5), background), 2);
+
+    // The glow's centre: the background with the secondary colour laid over it at alpha 26/255.
+    const auto glow = shot.at (350, 120);
+    const auto blend = [] (int under, int over) { return under + (over - under) * 26.0 / 255.0; };
+    EXPECT_NEAR (red (glow), blend (red (background), red (secondary)), 2.0);
+    EXPECT_NEAR (green (glow), blend (green (background), green (secondary)), 2.0);
+    EXPECT_NEAR (blue (glow), blend (blue (background), blue (secondary)), 2.0);
+    EXPECT_GT (green (glow), green (background) + 10);
+
+    // The brand word is drawn in the accent colour: some of its pixels are fully covered.
+    auto closestToAccent = 255;
+
+    for (int y = brandWord.y; y < brandWord.y + brandWord.height; ++y)
+        for (int x = brandWord.x; x < brandWord.x + brandWord.width; ++x)
+            closestToAccent = std::min (closestToAccent, colourDistance (shot.at (x, y), accent));
+
+    EXPECT_LE (closestToAccent, 8);
+
+    // Each trigger button fills its rectangle with the panel colour; its text covers a little.
+    for (int voice = 0; voice < 7; ++voice)
+    {
+        const auto button = triggerButton (voice);
+        int filled = 0;
+
+        for (int y = button.y + 4; y < button.y + button.height - 4; ++y)
+            for (int x = button.x + 4; x < button.x + button.width - 4; ++x)
+                filled += colourDistance (shot.at (x, y), panel) <= 2 ? 1 : 0;
+
+        EXPECT_GT (filled, (button.width - 8) * (button.height - 8) * 3 / 4) << "voice " << voice;
+    }
+}
+
+TEST_F (EditorWindow, ClickingSnareTriggersTheSnareInTheNextBlock)
+{
+    constexpr int settleBlocks = 4;
+
+    for (int i = 0; i < settleBlocks; ++i)
+        ASSERT_EQ (plugin->process (blockSize), kResultOk);
+
+    EXPECT_EQ (peak (plugin->output (0, 0), blockSize), 0.0f);
+
+    const auto snare = triggerButton (1);
+    click (snare.centreX(), snare.centreY());
+    ASSERT_EQ (plugin->process (blockSize), kResultOk);
+
+    // The same history in a second instance, with a snare note at velocity 100 at the block's
+    // start instead of the click: the click's trigger sounds the same.
+    const auto reference = makePlugin();
+
+    for (int i = 0; i < settleBlocks; ++i)
+        reference->process (blockSize);
+
+    EventList events;
+    events.add (noteOn (0, 38, velocityFromMidi (100)));
+    ASSERT_EQ (reference->process (blockSize, &events), kResultOk);
+
+    for (int32 channel = 0; channel < 2; ++channel)
+    {
+        const auto* clicked = plugin->output (0, channel);
+        const auto* expected = reference->output (0, channel);
+        const auto loudest = peak (expected, blockSize);
+        ASSERT_GT (loudest, 0.01f);
+
+        for (int32 i = 0; i < blockSize; ++i)
+            ASSERT_NEAR (clicked[i], expected[i], 1.0e-5f * loudest)
+                << "channel " << channel << " sample " << i;
+    }
+}
+
+TEST_F (EditorWindow, DraggingTheKickLevelKnobEditsTheParameterThroughTheController)
+{
+    const auto id = vst3ParamId ("kick_level");
+    const auto before = plugin->paramNormalized (id);
+    ASSERT_GT (before, 0.1) << "the drag below needs room to move the level down";
+    plugin->handler().clear();
+
+    const auto knob = levelKnob (0);
+    verticalDrag (knob.centreX(), knob.centreY(), 40);
+
+    // The value went down, and the controller told the host so as one gesture.
+    const auto after = plugin->paramNormalized (id);
+    EXPECT_LT (after, before - 0.05);
+
+    std::vector<HandlerCall> edits;
+
+    for (const auto& call : plugin->handler().calls())
+        if (call.kind != HandlerCall::Kind::restartComponent && call.kind != HandlerCall::Kind::setDirty)
+            edits.push_back (call);
+
+    ASSERT_GE (edits.size(), 3u);
+    EXPECT_EQ (edits.front().kind, HandlerCall::Kind::beginEdit);
+    EXPECT_EQ (edits.back().kind, HandlerCall::Kind::endEdit);
+
+    for (std::size_t i = 0; i < edits.size(); ++i)
+    {
+        EXPECT_EQ (edits[i].id, id) << i;
+
+        if (i > 0 && i + 1 < edits.size())
+        {
+            EXPECT_EQ (edits[i].kind, HandlerCall::Kind::performEdit) << i;
+        }
+    }
+
+    EXPECT_DOUBLE_EQ (edits[edits.size() - 2].value, after);
+}
+
+} // namespace
