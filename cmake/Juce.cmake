@@ -25,6 +25,16 @@ message(STATUS "JUCE: ${tambro_juce_tree}")
 set(JUCE_WEB_BROWSER OFF CACHE BOOL "" FORCE)
 set(JUCE_USE_CURL OFF CACHE BOOL "" FORCE)
 
+# JUCE configures its helper tool juceaide once per build folder, for one tree. When the tree
+# changes (a new set of our patches gives a new tree), that configuration has to be made anew.
+set(tambro_juceaide_cache "${CMAKE_BINARY_DIR}/juce/tools/CMakeCache.txt")
+if(EXISTS "${tambro_juceaide_cache}")
+    file(STRINGS "${tambro_juceaide_cache}" tambro_juceaide_tree REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+    if(NOT tambro_juceaide_tree STREQUAL "CMAKE_HOME_DIRECTORY:INTERNAL=${tambro_juce_tree}")
+        file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce/tools")
+    endif()
+endif()
+
 add_subdirectory("${tambro_juce_tree}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
 
 set(TAMBRO_VST3_SDK_DIR "${tambro_juce_tree}/modules/juce_audio_processors/format_types/VST3_SDK")
