@@ -43,8 +43,14 @@ option(TAMBRO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 if(TAMBRO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # GNU ld needs minutes for the instrumented plug-in; lld takes seconds.
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # GNU ld needs minutes for the instrumented plug-in; lld takes seconds.
         add_link_options(-fuse-ld=lld)
+        # The plug-in is a shared library linked with --no-undefined: it takes the sanitizer runtime
+        # as a shared library (as gcc does by default), found through an rpath to clang's runtime folder.
+        execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libclang_rt.asan-x86_64.so
+            OUTPUT_VARIABLE tambro_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(tambro_asan_runtime_dir "${tambro_asan_runtime}" DIRECTORY)
+        add_link_options(-shared-libasan "-Wl,-rpath,${tambro_asan_runtime_dir}")
     endif()
 endif()
