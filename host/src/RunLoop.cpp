@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace tambro::host
 {
@@ -100,7 +101,8 @@ void RunLoop::callReadyHandlers (Clock::time_point wakeUp)
         descriptors.push_back ({watch.fd, POLLIN, 0});
 
     const auto remaining = std::max (Clock::duration::zero(), wakeUp - Clock::now());
-    const auto timeoutMs = std::chrono::ceil<std::chrono::milliseconds> (remaining).count();
+    const auto timeoutMs = std::min<std::chrono::milliseconds::rep> (
+        std::chrono::ceil<std::chrono::milliseconds> (remaining).count(), std::numeric_limits<int>::max());
 
     if (poll (descriptors.data(), descriptors.size(), static_cast<int> (timeoutMs)) <= 0)
         return;
