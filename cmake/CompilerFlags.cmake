@@ -54,3 +54,14 @@ if(TAMBRO_SANITIZE)
         add_link_options(-shared-libasan "-Wl,-rpath,${tambro_asan_runtime_dir}")
     endif()
 endif()
+
+# Fuzzing: libFuzzer's coverage instrumentation on everything, JUCE and the plug-in bundle included,
+# so that the fuzz targets of tests/fuzz are guided through the code they reach. Only in a clang
+# sanitizer build; the fuzz targets themselves link libFuzzer.
+option(TAMBRO_FUZZ "Build and run the libFuzzer targets (needs TAMBRO_SANITIZE and clang)" OFF)
+if(TAMBRO_FUZZ)
+    if(NOT TAMBRO_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "TAMBRO_FUZZ needs TAMBRO_SANITIZE=ON and clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
