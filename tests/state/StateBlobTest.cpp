@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tambro::test
 {
@@ -230,6 +231,27 @@ TEST_F (StateBlob, LaterChildNamingTheSameParameterWins)
     restore (*processor, blobOf (tree));
 
     EXPECT_EQ (value (*processor, "tom_tune"), 0.6f);
+}
+
+// An "id" that is no text is turned into text to be compared with the parameter ids, NaN included.
+TEST_F (StateBlob, ChildWhoseIdIsNoTextNamesNoParameter)
+{
+    juce::MemoryBlock binaryId;
+    binaryId.append ("drive", 5);
+    const juce::var ids[] = {std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::infinity(), 42, binaryId};
+    juce::ValueTree tree ("PARAMETERS");
+    for (const auto& id : ids)
+        tree.appendChild (
+            juce::ValueTree ("PARAM").setProperty ("id", id, nullptr).setProperty ("value", 0.9, nullptr),
+            nullptr);
+    set (*processor, "drive", 0.3f);
+    const auto before = allValues (*processor);
+
+    restore (*processor, blobOf (tree));
+
+    EXPECT_EQ (allValues (*processor), before);
+    EXPECT_EQ (treeOf (save (*processor)).getNumChildren(), 4 + 23);
 }
 
 TEST_F (StateBlob, EmptyBlobZeroFirstByteAndNonPositiveSizesChangeNothing)

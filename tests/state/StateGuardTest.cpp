@@ -209,6 +209,29 @@ TEST_F (StateGuardTest, WellFormedForeignTreeOfEveryValueKindIsInstalledWhole)
     EXPECT_TRUE (saved.getChild (1).isEquivalentTo (foreign.getChild (1)));
 }
 
+// JUCE's reader keeps the last of two properties of one name, comparing it with the first: two
+// empty binary values are compared without touching their (null) data.
+TEST_F (StateGuardTest, PropertyRepeatedWithEmptyBinaryValuesKeepsOne)
+{
+    Bytes bytes;
+    bytes.text ("R").count (2);
+    for (int i = 0; i < 2; ++i)
+        bytes.text ("b").count (1).raw ({8}); // an empty binary value
+    bytes.count (1).text ("PARAM").count (2).text ("id").count (7).raw ({5}).text (
+        "drive"); // 5 characters, zero, marker
+    bytes.text ("value").count (9).raw ({4, 0, 0, 0, 0, 0, 0, 0xe8, 0x3f}).count (0); // 0.75, no children
+    const auto blob = bytes.block();
+    ASSERT_TRUE (StateGuard::isReadableTree (blob.getData(), blob.getSize()));
+
+    restore (*processor, blob);
+
+    const auto saved = treeOf (save (*processor));
+    EXPECT_EQ (saved.getNumProperties(), 1);
+    ASSERT_TRUE (saved.getProperty ("b").isBinaryData());
+    EXPECT_EQ (saved.getProperty ("b").getBinaryData()->getSize(), 0u);
+    EXPECT_NEAR (value (*processor, "drive"), 0.75f, gridTolerance);
+}
+
 TEST_F (StateGuardTest, NestingOneLevelBeyondTheLimitIsRefused)
 {
     const auto atLimit = Bytes().text ("R").count (0).nestedChildren (StateGuard::maxNestingDepth).block();
