@@ -1,6 +1,8 @@
 #include "processor/StateGuard.h"
 #include "processor/TambroProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 // JUCE's parameter tree gives a parameter that no child of a new state names a child of its own,
@@ -30,6 +32,16 @@ void addChildrenForUnnamedParameters (juce::ValueTree& tree, juce::AudioProcesso
         tree.appendChild (child, nullptr);
     }
 }
+
+// A "value" that is not a finite number (a corrupted project) would put NaN or infinity into a
+// parameter and from there into the audio path, whose drive memory would keep it for good. Such a
+// value is dropped, so that the parameter takes its default as for a child without a value.
+void dropNonFiniteValues (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (child.hasProperty ("value") && !std::isfinite ((float)child.getProperty ("value")))
+            child.removeProperty ("value", nullptr);
+}
 } // namespace
 
 void TambroProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -56,6 +68,7 @@ void TambroProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (!tree.isValid())
         return;
 
+    dropNonFiniteValues (tree);
     addChildrenForUnnamedParameters (tree, apvts, getParameters());
     apvts.replaceState (tree);
 }

@@ -157,6 +157,36 @@ TEST_F (StateBlob, MissingChildKeepsValueAndChildWithoutValueTakesDefault)
     EXPECT_EQ (value (*processor, "volume"), -6.0f);
 }
 
+// A value that is no finite number comes from a corrupted file: the parameter takes its default
+// instead, and the audio stays finite.
+TEST_F (StateBlob, NonFiniteValuesAreTakenAsMissingValues)
+{
+    const auto tree = treeOf (save (*processor));
+    const double corrupt[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()};
+
+    for (double bad : corrupt)
+    {
+        set (*processor, "drive", 0.9f);
+        set (*processor, "kick_level", 0.3f);
+        auto damaged = tree.createCopy();
+        damaged.getChildWithProperty ("id", "drive").setProperty ("value", bad, nullptr);
+        restore (*processor, blobOf (damaged));
+        EXPECT_EQ (value (*processor, "drive"), defaultOf ("drive")) << bad;
+        EXPECT_EQ (value (*processor, "kick_level"), defaultOf ("kick_level")) << bad;
+    }
+
+    processor->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8)127), 0);
+    processor->processBlock (buffer, midi);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int s = 0; s < 256; ++s)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (channel, s))) << channel << " " << s;
+}
+
 // A parameter that the blob does not name keeps its value, without a notification, and its child,
 // appended after the blob's children, holds that value in the next save.
 TEST_F (StateBlob, ParameterMissingFromTheBlobKeepsItsValueAndIsSavedWithIt)
