@@ -1,0 +1,249 @@
+#include "MidiFile.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace tambro::render
+{
+namespace
+{
+constexpr double defaultMicrosecondsPerQuarter = 500000.0; // 120 beats per minute
+
+class ByteReader
+{
+public:
+    ByteReader (const std::uint8_t* begin, const std::uint8_t* end)
+        : next (begin)
+        , last (end)
+    {
+    }
+
+    bool atEnd() const { return next == last; }
+    std::size_t remaining() const { return (std::size_t) (last - next); }
+
+    std::uint8_t byte (const char* what)
+    {
+        if (atEnd())
+            throw MidiFileError (std::string ("unexpected end of data in ") + what);
+        return *next++;
+    }
+
+    std::uint8_t peek() const { return *next; }
+
+    std::uint32_t bigEndian (int numBytes, const char* what)
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < numBytes; ++i)
+            value = (value << 8) | byte (what);
+        return value;
+    }
+
+    // A variable-length quantity: at most four bytes of seven bits each.
+    std::uint32_t variableLength (const char* what)
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto b = byte (what);
+            value = (value << 7) | (b & 0x7fu);
+            if ((b & 0x80u) == 0)
+                return value;
+        }
+        throw MidiFileError (std::string ("variable-length number longer than four bytes in ") + what);
+    }
+
+    ByteReader take (std::size_t numBytes, const char* what)
+    {
+        if (numBytes > remaining())
+            throw MidiFileError (std::string (what) + " runs past the end of the file");
+        ByteReader part (next, next + numBytes);
+        next += numBytes;
+        return part;
+    }
+
+private:
+    const std::uint8_t* next;
+    const std::uint8_t* last;
+};
+
+struct TimedNote
+{
+    std::uint64_t tick;
+    int track;
+    bool isNoteOn;
+    int channel;
+    int note;
+    int velocity;
+};
+
+// Payload size of a channel message by its status byte (the status byte not counted).
+int channelMessageDataBytes (std::uint8_t status)
+{
+    const auto kind = status & 0xf0u;
+    return (kind == 0xc0u || kind == 0xd0u) ? 1 : 2;
+}
+
+void readTrack (ByteReader track, int trackIndex, std::vector<TimedNote>& notes,
+                std::map<std::uint64_t, double>& tempoChanges)
+{
+    std::uint64_t tick = 0;
+    std::uint8_t runningStatus = 0;
+
+    while (!track.atEnd())
+    {
+        tick += track.variableLength ("an event's delta time");
+        std::uint8_t status = track.peek();
+
+        if (status < 0x80)
+        {
+            if (runningStatus == 0)
+                throw MidiFileError ("data byte without a status byte in track " +
+                                     std::to_string (trackIndex));
+            status = runningStatus;
+        }
+        else
+        {
+            track.byte ("an event");
+        }
+
+        if (status == 0xff)
+        {
+            const auto type = track.byte ("a meta event");
+            const auto length = track.variableLength ("a meta event's length");
+            auto payload = track.take (length, "a meta event");
+            if (type == 0x51 && length == 3)
+            {
+                const auto microseconds = payload.bigEndian (3, "a tempo event");
+                if (microseconds == 0)
+                    throw MidiFileError ("tempo of zero microseconds per quarter note");
+                tempoChanges[tick] = (double)microseconds;
+            }
+            if (type == 0x2f)
+                return;
+            runningStatus = 0;
+            continue;
+        }
+
+        if (status == 0xf0 || status == 0xf7)
+        {
+            track.take (track.variableLength ("a system-exclusive event's length"),
+                        "a system-exclusive event");
+            runningStatus = 0;
+            continue;
+        }
+
+        if (status >= 0xf0)
+            throw MidiFileError ("unsupported status byte in track " + std::to_string (trackIndex));
+
+        runningStatus = status;
+        const int dataBytes = channelMessageDataBytes (status);
+        const auto first = track.byte ("a channel message");
+        const auto second = dataBytes == 2 ? track.byte ("a channel message") : std::uint8_t (0);
+        if ((first | second) & 0x80u)
+            throw MidiFileError ("status byte inside a channel message in track " +
+                                 std::to_string (trackIndex));
+
+        const auto kind = status & 0xf0u;
+        if (kind == 0x90u || kind == 0x80u)
+            notes.push_back ({tick, trackIndex, kind == 0x90u && second != 0, status & 0x0f, first, second});
+    }
+}
+
+// Seconds from the start of the file for every tick, following the tempo map.
+class TempoMap
+{
+public:
+    TempoMap (const std::map<std::uint64_t, double>& changes, double secondsPerTickAtUnitTempo,
+              bool followsTempo)
+        : tempoChanges (changes)
+        , scale (secondsPerTickAtUnitTempo)
+        , metrical (followsTempo)
+    {
+    }
+
+    double seconds (std::uint64_t tick) const
+    {
+        if (!metrical)
+            return (double)tick * scale;
+
+        double result = 0.0;
+        std::uint64_t segmentStart = 0;
+        double tempo = defaultMicrosecondsPerQuarter;
+        for (const auto& [changeTick, microseconds] : tempoChanges)
+        {
+            if (changeTick >= tick)
+                break;
+            result += (double)(changeTick - segmentStart) * tempo * scale;
+            segmentStart = changeTick;
+            tempo = microseconds;
+        }
+        return result + (double)(tick - segmentStart) * tempo * scale;
+    }
+
+private:
+    const std::map<std::uint64_t, double>& tempoChanges;
+    double scale;
+    bool metrical;
+};
+} // namespace
+
+std::vector<MidiNote> readMidiFile (const std::vector<std::uint8_t>& bytes)
+{
+    ByteReader file (bytes.data(), bytes.data() + bytes.size());
+    if (bytes.size() < 14 || file.bigEndian (4, "the header") != 0x4d546864) // "MThd"
+        throw MidiFileError ("not a Standard MIDI File (no MThd header)");
+
+    const auto headerLength = file.bigEndian (4, "the header");
+    if (headerLength < 6)
+        throw MidiFileError ("MIDI header too short");
+    auto header = file.take (headerLength, "the MIDI header");
+    const auto format = header.bigEndian (2, "the header");
+    const auto numTracks = header.bigEndian (2, "the header");
+    const auto division = header.bigEndian (2, "the header");
+
+    if (format > 1)
+        throw MidiFileError ("MIDI file format " + std::to_string (format) +
+                             " is not supported (only 0 and 1)");
+    if (numTracks == 0)
+        throw MidiFileError ("MIDI file without tracks");
+    if (division == 0)
+        throw MidiFileError ("MIDI file with a time division of zero");
+
+    std::vector<TimedNote> notes;
+    std::map<std::uint64_t, double> tempoChanges;
+    for (int trackIndex = 0; trackIndex < (int)numTracks; ++trackIndex)
+    {
+        if (file.remaining() < 8)
+            throw MidiFileError ("MIDI file ends before track " + std::to_string (trackIndex));
+        const auto chunkType = file.bigEndian (4, "a chunk");
+        const auto chunkLength = file.bigEndian (4, "a chunk");
+        auto chunk = file.take (chunkLength, "a track chunk");
+        if (chunkType != 0x4d54726b) // "MTrk"; other chunks are skipped
+        {
+            --trackIndex;
+            continue;
+        }
+        readTrack (chunk, trackIndex, notes, tempoChanges);
+    }
+
+    std::stable_sort (notes.begin(), notes.end(),
+                      [] (const TimedNote& a, const TimedNote& b)
+                      { return a.tick != b.tick ? a.tick < b.tick : a.track < b.track; });
+
+    const bool smpte = (division & 0x8000u) != 0;
+    const int framesPerSecond = smpte ? 256 - (int)(division >> 8) : 0;
+    const int ticksPerFrame = (int)(division & 0xffu);
+    if (smpte && (framesPerSecond <= 0 || ticksPerFrame == 0))
+        throw MidiFileError ("invalid SMPTE time division");
+
+    const TempoMap tempo (
+        tempoChanges, smpte ? 1.0 / (framesPerSecond * ticksPerFrame) : 1.0e-6 / (double)division, !smpte);
+
+    std::vector<MidiNote> result;
+    result.reserve (notes.size());
+    for (const auto& n : notes)
+        result.push_back ({tempo.seconds (n.tick), n.isNoteOn, n.channel, n.note, n.velocity});
+    return result;
+}
+} // namespace tambro::render

@@ -1,0 +1,255 @@
+// tambro-render: plays the built plug-in through our VST3 host, from a built-in demo pattern or a
+// Standard MIDI File, and writes the result as a 32-bit float WAV file and a PNG waveform picture.
+
+#include "AudioFiles.h"
+#include "DemoPattern.h"
+#include "MidiFile.h"
+
+#include "tambro/host/EventList.h"
+#include "tambro/host/HostError.h"
+#include "tambro/host/Module.h"
+#include "tambro/host/PluginInstance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace
+{
+using namespace tambro;
+
+constexpr double tailSeconds = 2.0;
+constexpr double longestRenderSeconds = 600.0;
+constexpr std::uintmax_t largestMidiFileBytes = 16 * 1024 * 1024;
+constexpr Steinberg::Vst::ParamID programParameterId = 0x70727374; // "prst"
+
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct Options
+{
+    std::string bundle = TAMBRO_DEFAULT_BUNDLE;
+    std::string output = "tambro-demo";
+    std::optional<std::string> midiFile;
+    std::optional<std::string> program;
+    int sampleRate = 48000;
+    int blockSize = 512;
+};
+
+const char* const usage =
+    "usage: tambro-render [--bundle PATH] [--program NAME] [--midi FILE] [--sample-rate HZ] [--block-size "
+    "N]\n"
+    "                     [--output PREFIX]\n"
+    "Renders the built-in demo pattern (or FILE) into PREFIX.wav (32-bit float) and PREFIX.png.\n";
+
+int parseInteger (const std::string& text, const std::string& option, int lowest, int highest)
+{
+    std::size_t used = 0;
+    long value = 0;
+    try
+    {
+        value = std::stol (text, &used);
+    }
+    catch (const std::exception&)
+    {
+        used = 0;
+    }
+    if (used != text.size() || value < lowest || value > highest)
+        throw UsageError (option + " must be a whole number from " + std::to_string (lowest) + " to " +
+                          std::to_string (highest) + ", not '" + text + "'");
+    return (int)value;
+}
+
+Options parseOptions (int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h")
+        {
+            std::cout << usage;
+            std::exit (0);
+        }
+        if (i + 1 >= argc)
+            throw UsageError ("missing value after " + option);
+        const std::string value = argv[++i];
+
+        if (option == "--bundle")
+            options.bundle = value;
+        else if (option == "--output")
+            options.output = value;
+        else if (option == "--midi")
+            options.midiFile = value;
+        else if (option == "--program")
+            options.program = value;
+        else if (option == "--sample-rate")
+            options.sampleRate = parseInteger (value, option, 8000, 384000);
+        else if (option == "--block-size")
+            options.blockSize = parseInteger (value, option, 1, 8192);
+        else
+            throw UsageError ("unknown option " + option);
+    }
+    return options;
+}
+
+std::vector<render::MidiNote> loadMidiFile (const std::string& path)
+{
+    std::ifstream file (path, std::ios::binary);
+    if (!file)
+        throw render::MidiFileError ("cannot read MIDI file " + path);
+    std::vector<std::uint8_t> bytes;
+    char buffer[65536];
+    while (file.read (buffer, sizeof (buffer)) || file.gcount() > 0)
+    {
+        bytes.insert (bytes.end(), buffer, buffer + file.gcount());
+        if (bytes.size() > largestMidiFileBytes)
+            throw render::MidiFileError ("MIDI file " + path + " is larger than 16 MB");
+    }
+    if (file.bad())
+        throw render::MidiFileError ("cannot read MIDI file " + path);
+    try
+    {
+        return render::readMidiFile (bytes);
+    }
+    catch (const render::MidiFileError& e)
+    {
+        throw render::MidiFileError (path + ": " + e.what());
+    }
+}
+
+// Selects a factory program by its name through the host's program-change parameter.
+void selectProgram (host::PluginInstance& plugin, const std::string& name)
+{
+    std::vector<std::string> names;
+    for (Steinberg::int32 list = 0; list < plugin.programListCount(); ++list)
+    {
+        const auto info = plugin.programListInfo (list).value;
+        for (Steinberg::int32 program = 0; program < info.raw.programCount; ++program)
+        {
+            const auto programName = plugin.programName (info.raw.id, program).value;
+            if (programName == name)
+            {
+                const double steps = std::max (1, info.raw.programCount - 1);
+                plugin.setParamNormalized (programParameterId, program / steps);
+                return;
+            }
+            names.push_back ("'" + programName + "'");
+        }
+    }
+    std::string known;
+    for (const auto& n : names)
+        known += (known.empty() ? "" : ", ") + n;
+    throw UsageError ("unknown program '" + name + "' (programs: " + known + ")");
+}
+
+std::vector<Steinberg::Vst::Event> toEvents (const std::vector<render::MidiNote>& notes, int sampleRate)
+{
+    std::vector<Steinberg::Vst::Event> events;
+    for (const auto& n : notes)
+    {
+        const auto position = (Steinberg::int32)std::llround (n.seconds * sampleRate);
+        const float velocity = host::velocityFromMidi (n.velocity);
+        events.push_back (
+            n.isNoteOn
+                ? host::noteOn (position, (Steinberg::int16)n.note, velocity, (Steinberg::int16)n.channel)
+                : host::noteOff (position, (Steinberg::int16)n.note, velocity, (Steinberg::int16)n.channel));
+    }
+    return events;
+}
+
+void printLevels (const render::Channels& channels)
+{
+    const char* const names[] = {"left", "right"};
+    for (std::size_t c = 0; c < channels.size(); ++c)
+    {
+        double peak = 0.0, sumOfSquares = 0.0;
+        for (float sample : channels[c])
+        {
+            peak = std::max (peak, (double)std::abs (sample));
+            sumOfSquares += (double)sample * sample;
+        }
+        const double rms = channels[c].empty() ? 0.0 : std::sqrt (sumOfSquares / (double)channels[c].size());
+        const auto decibels = [] (double x) { return x > 0.0 ? 20.0 * std::log10 (x) : -INFINITY; };
+        std::ostringstream line;
+        line.setf (std::ios::fixed);
+        line.precision (6);
+        line << (c < 2 ? names[c] : ("channel " + std::to_string (c)).c_str()) << ": peak " << peak;
+        line.precision (1);
+        line << " (" << decibels (peak) << " dBFS), RMS ";
+        line.precision (6);
+        line << rms;
+        line.precision (1);
+        line << " (" << decibels (rms) << " dBFS)";
+        std::cout << line.str() << "\n";
+    }
+}
+
+int run (const Options& options)
+{
+    const auto notes = options.midiFile ? loadMidiFile (*options.midiFile) : render::demoPattern();
+    const double lastEvent = notes.empty() ? 0.0 : notes.back().seconds;
+    if (lastEvent + tailSeconds > longestRenderSeconds)
+        throw render::MidiFileError ("the MIDI file lasts longer than 10 minutes");
+    const auto totalSamples = (std::int64_t)std::ceil ((lastEvent + tailSeconds) * options.sampleRate);
+
+    host::Module module (options.bundle);
+    host::PluginInstance plugin (module, module.findClass ("Audio Module Class"));
+    if (options.program)
+        selectProgram (plugin, *options.program);
+
+    if (plugin.startProcessing (options.sampleRate, options.blockSize) != Steinberg::kResultOk)
+        throw host::HostError ("the plug-in refused to start processing at " +
+                               std::to_string (options.sampleRate) + " Hz");
+
+    const auto result = plugin.render (totalSamples, options.blockSize, toEvents (notes, options.sampleRate));
+    if (result.code != Steinberg::kResultOk)
+        throw host::HostError ("the plug-in failed to process a block");
+
+    const auto wav = options.output + ".wav";
+    const auto png = options.output + ".png";
+    render::writeWavFile (wav, result.channels, options.sampleRate);
+    try
+    {
+        render::writeWaveformPng (png, result.channels);
+    }
+    catch (...)
+    {
+        std::remove (wav.c_str());
+        throw;
+    }
+
+    std::cout << "Rendered " << (double)totalSamples / options.sampleRate << " s at " << options.sampleRate
+              << " Hz in blocks of " << options.blockSize << " samples"
+              << (options.program ? " with program '" + *options.program + "'" : std::string()) << "\n";
+    printLevels (result.channels);
+    std::cout << "Wrote " << wav << "\nWrote " << png << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        return run (parseOptions (argc, argv));
+    }
+    catch (const UsageError& e)
+    {
+        std::cerr << "tambro-render: " << e.what() << "\n" << usage;
+        return 2;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "tambro-render: " << e.what() << "\n";
+        return 1;
+    }
+}
