@@ -12,14 +12,20 @@ constexpr std::array<float, numVoices> voiceDecayFactors{1.0f, 1.0f, 1.0f, 0.6f,
 
 constexpr float openHatChokeFactor = 0.2f;
 constexpr float midiVelocityScale = 1.0f / 127.0f;
+constexpr double smoothingSeconds = 0.02;
 
-bool isNoteOn(const juce::MidiMessageMetadata& event)
+// Voices render a stretch of samples into a scratch array of this many samples at a time.
+constexpr int chunkSize = VoiceBlock::maxSamples;
+
+// A note-on with a nonzero velocity on any channel, read from the event's bytes without building a
+// juce::MidiMessage (which may allocate).
+bool isNoteOn (const juce::MidiMessageMetadata& event)
 {
     return event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0;
 }
 } // namespace
 
-FmDrumVoice* TambroProcessor::findVoice(int index)
+FmDrumVoice* TambroProcessor::findVoice (int index)
 {
     switch (index)
     {
@@ -42,23 +48,23 @@ FmDrumVoice* TambroProcessor::findVoice(int index)
     }
 }
 
-void TambroProcessor::triggerVoice(int voice, float velocity)
+void TambroProcessor::triggerVoice (int voice, float velocity)
 {
-    if (auto* v = findVoice(voice))
+    if (auto* v = findVoice (voice))
     {
-        v->trigger(velocity);
+        v->trigger (velocity);
         if (voice == closedHat)
             openHatVoice.ampEnv = openHatVoice.ampEnv * openHatChokeFactor;
     }
 }
 
-float TambroProcessor::renderVoice(int voice)
+float TambroProcessor::renderVoice (int voice)
 {
-    auto* v = findVoice(voice);
+    auto* v = findVoice (voice);
     return v != nullptr ? v->renderSample() : 0.0f;
 }
 
-float TambroProcessor::voicePan(int voice)
+float TambroProcessor::voicePan (int voice)
 {
     switch (voice)
     {
@@ -72,14 +78,14 @@ float TambroProcessor::voicePan(int voice)
     }
 }
 
-void TambroProcessor::prepareToPlay(double sampleRate, int)
+void TambroProcessor::prepareToPlay (double sampleRate, int)
 {
     for (int index = 0; index < numVoices; ++index)
-        findVoice(index)->prepare(sampleRate);
+        findVoice (index)->prepare (sampleRate);
 
     for (int index = 0; index < numVoices; ++index)
     {
-        auto& v = *findVoice(index);
+        auto& v = *findVoice (index);
         const auto& sound = voiceSounds[(size_t)index];
         v.baseFrequency = sound.baseFrequency;
         v.modRatio = sound.modRatio;
@@ -88,80 +94,124 @@ void TambroProcessor::prepareToPlay(double sampleRate, int)
         v.modDecayRatio = sound.modDecayRatio;
     }
 
-    constexpr double smoothingSeconds = 0.02;
-    driveSmoother.reset(sampleRate, smoothingSeconds);
-    gainSmoother.reset(sampleRate, smoothingSeconds);
+    driveSmoother.reset (sampleRate, smoothingSeconds);
+    gainSmoother.reset (sampleRate, smoothingSeconds);
     adaaPrevInput = {};
     adaaPrevAntiderivative = {};
 }
 
-void TambroProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void TambroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
-    const int numOutputChannels = std::min(getTotalNumOutputChannels(), buffer.getNumChannels());
+    const int numOutputChannels = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
 
-    if (numOutputChannels < 1)
+    // Everything below writes channel 0: a buffer without channels leaves the whole block untouched.
+    if (buffer.getNumChannels() == 0)
         return;
 
     buffer.clear();
     updateVoiceParameters();
     takePendingTriggers();
-    renderVoiceMix(buffer, midi, numSamples, numOutputChannels);
-    applyDrive(buffer, numSamples);
-    applyOutputGain(buffer, numSamples, numOutputChannels);
-    meterValues[1].store(buffer.getMagnitude(0, numSamples), std::memory_order_relaxed);
+    renderVoiceMix (buffer, midi, numSamples, numOutputChannels);
+    applyDrive (buffer, numSamples);
+    applyOutputGain (buffer, numSamples, numOutputChannels);
+    meterValues[1].store (buffer.getMagnitude (0, numSamples), std::memory_order_relaxed);
 }
 
 void TambroProcessor::updateVoiceParameters()
 {
     for (size_t index = 0; index < (size_t)numVoices; ++index)
-        findVoice((int)index)
-            ->setParameters(tuneParams[index]->load(), decayParams[index]->load() * voiceDecayFactors[index]);
+        findVoice ((int)index)
+            ->setParameters (tuneParams[index]->load(),
+                             decayParams[index]->load() * voiceDecayFactors[index]);
 }
 
 void TambroProcessor::takePendingTriggers()
 {
     for (int index = 0; index < numVoices; ++index)
     {
-        const int velocity = pendingTriggers[(size_t)index].exchange(0);
+        const int velocity = pendingTriggers[(size_t)index].exchange (0);
         if (velocity > 0)
-            triggerVoice(index, (float)velocity / 127.0f);
+            triggerVoice (index, (float)velocity / 127.0f);
     }
 }
 
-void TambroProcessor::renderVoiceMix(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
-                                     int numSamples, int numOutputChannels)
+void TambroProcessor::playNoteOn (const juce::MidiMessageMetadata& event)
 {
-    float* left = buffer.getWritePointer(0);
-    float* right = numOutputChannels > 1 ? buffer.getWritePointer(1) : nullptr;
+    if (!isNoteOn (event))
+        return;
+
+    for (int index = 0; index < numVoices; ++index)
+        if (voiceNotes[(size_t)index] == event.data[1])
+            triggerVoice (index, (float)event.data[2] * midiVelocityScale);
+}
+
+// Sample-accurate MIDI: the events up to a sample act before that sample is rendered, so the block
+// is rendered in stretches that end where the next event is due.
+void TambroProcessor::renderVoiceMix (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                      int numSamples, int numOutputChannels)
+{
+    float* left = buffer.getWritePointer (0);
+    float* right = numOutputChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     auto event = midi.cbegin();
 
-    for (int s = 0; s < numSamples; ++s)
+    for (int start = 0; start < numSamples;)
     {
-        for (; event != midi.cend() && (*event).samplePosition <= s; ++event)
+        for (; event != midi.cend() && (*event).samplePosition <= start; ++event)
+            playNoteOn (*event);
+
+        const int end = event != midi.cend() ? std::min ((*event).samplePosition, numSamples) : numSamples;
+        while (start < end)
         {
-            const auto message = *event;
-            if (!isNoteOn(message))
-                continue;
-
-            const auto note = std::find(voiceNotes.begin(), voiceNotes.end(), (int)message.data[1]);
-            if (note != voiceNotes.end())
-                triggerVoice((int)(note - voiceNotes.begin()), (float)message.data[2] * midiVelocityScale);
+            const int count = std::min (chunkSize, end - start);
+            mixVoices (left, right, start, count);
+            start += count;
         }
+    }
+}
 
+// Writes the voices' samples, scaled by their levels and panned, summed in VoiceIndex order. A voice
+// without a nonzero sample in the stretch is left out: zeros change no sum that starts from +0.
+void TambroProcessor::mixVoices (float* left, float* right, int start, int count)
+{
+    std::array<FmDrumVoice*, numVoices> voices{};
+    for (int index = 0; index < numVoices; ++index)
+        voices[(size_t)index] = findVoice (index);
+
+    VoiceBlock block;
+    renderVoices (voices.data(), numVoices, count, block);
+
+    std::array<int, numVoices> audible{};
+    std::array<const std::atomic<float>*, numVoices> levels{};
+    std::array<float, numVoices> leftGains{}, rightGains{};
+    size_t numAudible = 0;
+    for (int index = 0; index < numVoices; ++index)
+    {
+        if (!block.audible[(size_t)index])
+            continue;
+        const float pan = voicePan (index);
+        audible[numAudible] = index;
+        levels[numAudible] = levelParams[(size_t)index];
+        leftGains[numAudible] = 1.0f - std::max (pan, 0.0f);
+        rightGains[numAudible] = 1.0f + std::min (pan, 0.0f);
+        ++numAudible;
+    }
+    if (numAudible == 0)
+        return; // the channels already hold zeros
+
+    for (int i = 0; i < count; ++i)
+    {
         float l = 0.0f;
         float r = 0.0f;
-        for (int index = 0; index < numVoices; ++index)
+        for (size_t k = 0; k < numAudible; ++k)
         {
-            const float x = renderVoice(index) * levelParams[(size_t)index]->load();
-            const float p = voicePan(index);
-            l += (1.0f - std::max(p, 0.0f)) * x;
-            r += (1.0f + std::min(p, 0.0f)) * x;
+            const float x = block.samples[i][audible[k]] * levels[k]->load (std::memory_order_relaxed);
+            l += leftGains[k] * x;
+            r += rightGains[k] * x;
         }
-
-        left[s] = l;
+        left[start + i] = l;
         if (right != nullptr)
-            right[s] = r;
+            right[start + i] = r;
     }
 }

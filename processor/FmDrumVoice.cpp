@@ -1,8 +1,16 @@
 #include "processor/FmDrumVoice.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <math.h>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define KYR_VOICE_PAIRS_SSE2 1
+#include <emmintrin.h>
+#endif
 
 const std::array<VoiceSound, 7> voiceSounds{{
     {55.0f, 0.5f, 5.0f, 1.4f, 0.15f},   // kick
@@ -22,19 +30,264 @@ constexpr double highPassQ = 1.4;                             // 2 x Q, Q = 0.7
 constexpr double lnOneThousandth = -6.90775527898;            // ln (0.001): a 60 dB fall
 constexpr double shortestDecaySeconds = 0.0001;
 
+constexpr int maxVoices = VoiceBlock::maxVoices;
+constexpr int maxSamples = VoiceBlock::maxSamples;
+
 // Per-sample factor that takes an envelope down by 60 dB in the given time.
-float decayFactor(float seconds, double sampleRate)
+float decayFactor (float seconds, double sampleRate)
 {
-    return (float)std::exp(lnOneThousandth / (std::max((double)seconds, shortestDecaySeconds) * sampleRate));
+    return (float)std::exp (lnOneThousandth /
+                            (std::max ((double)seconds, shortestDecaySeconds) * sampleRate));
+}
+
+// Two doubles side by side, for stepping several voices at once: an SSE2 register where the machine
+// has one, a plain pair elsewhere. Either way each lane is plain IEEE double arithmetic.
+#ifdef KYR_VOICE_PAIRS_SSE2
+using DoublePair = __m128d;
+
+DoublePair loadPair (const double* p)
+{
+    return _mm_loadu_pd (p);
+}
+void storePair (double* p, DoublePair v)
+{
+    _mm_storeu_pd (p, v);
+}
+DoublePair add (DoublePair a, DoublePair b)
+{
+    return _mm_add_pd (a, b);
+}
+DoublePair subtract (DoublePair a, DoublePair b)
+{
+    return _mm_sub_pd (a, b);
+}
+DoublePair multiply (DoublePair a, DoublePair b)
+{
+    return _mm_mul_pd (a, b);
+}
+// A phase that reaches a whole cycle loses it; one below a cycle loses +0, which leaves it unchanged.
+DoublePair wrapPhases (DoublePair next)
+{
+    const __m128d one = _mm_set1_pd (1.0);
+    return _mm_sub_pd (next, _mm_and_pd (_mm_cmpge_pd (next, one), one));
+}
+DoublePair widenPair (const float* p)
+{
+    return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+}
+void narrowPair (float* p, DoublePair v)
+{
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v)));
+}
+#else
+struct DoublePair
+{
+    double lo, hi;
+};
+
+DoublePair loadPair (const double* p)
+{
+    return {p[0], p[1]};
+}
+void storePair (double* p, DoublePair v)
+{
+    p[0] = v.lo;
+    p[1] = v.hi;
+}
+DoublePair add (DoublePair a, DoublePair b)
+{
+    return {a.lo + b.lo, a.hi + b.hi};
+}
+DoublePair subtract (DoublePair a, DoublePair b)
+{
+    return {a.lo - b.lo, a.hi - b.hi};
+}
+DoublePair multiply (DoublePair a, DoublePair b)
+{
+    return {a.lo * b.lo, a.hi * b.hi};
+}
+DoublePair wrapPhases (DoublePair next)
+{
+    return {next.lo >= 1.0 ? next.lo - 1.0 : next.lo, next.hi >= 1.0 ? next.hi - 1.0 : next.hi};
+}
+DoublePair widenPair (const float* p)
+{
+    return {(double)p[0], (double)p[1]};
+}
+void narrowPair (float* p, DoublePair v)
+{
+    p[0] = (float)v.lo;
+    p[1] = (float)v.hi;
+}
+#endif
+
+// What the oscillators and envelopes of the voices went through in a stretch of samples: each
+// sample's phases after their step, in radians (carrier, then modulator), and the envelopes before
+// their decay.
+struct Steps
+{
+    alignas (16) double angles[maxSamples][maxVoices][2];
+    float amplitudes[maxSamples][maxVoices];
+    float modulations[maxSamples][maxVoices];
+};
+
+// Steps the phases and both envelopes of all voices side by side, in as many lanes as there can be
+// voices (unused lanes step by zero), and records them in steps when asked to. A voice whose amplitude
+// envelope is zero keeps the same zero.
+template <bool record>
+void stepOscillators (FmDrumVoice* const* voices, int count, int numSamples, Steps* steps)
+{
+    double phaseValues[maxVoices][2] = {}, stepValues[maxVoices][2] = {};
+    float amplitudes[maxVoices] = {}, ampFactors[maxVoices] = {}, modulations[maxVoices] = {},
+          modFactors[maxVoices] = {};
+    for (int v = 0; v < count; ++v)
+    {
+        const auto& voice = *voices[v];
+        phaseValues[v][0] = voice.carrierPhase;
+        phaseValues[v][1] = voice.modPhase;
+        stepValues[v][0] = voice.carrierIncrement();
+        stepValues[v][1] = voice.modIncrement();
+        amplitudes[v] = voice.ampEnv;
+        ampFactors[v] = voice.ampDecay;
+        modulations[v] = voice.modEnv;
+        modFactors[v] = voice.modDecay;
+    }
+
+    const double twoPis[2] = {twoPi, twoPi};
+    const DoublePair toRadians = loadPair (twoPis);
+    DoublePair phases[maxVoices], increments[maxVoices];
+    for (int v = 0; v < maxVoices; ++v)
+    {
+        phases[v] = loadPair (phaseValues[v]);
+        increments[v] = loadPair (stepValues[v]);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            phases[v] = wrapPhases (add (phases[v], increments[v]));
+            if constexpr (record)
+                storePair (steps->angles[i][v], multiply (phases[v], toRadians));
+        }
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            if constexpr (record)
+            {
+                steps->amplitudes[i][v] = amplitudes[v];
+                steps->modulations[i][v] = modulations[v];
+            }
+            amplitudes[v] = amplitudes[v] * ampFactors[v];
+            modulations[v] = modulations[v] * modFactors[v];
+        }
+    }
+
+    for (int v = 0; v < maxVoices; ++v)
+        storePair (phaseValues[v], phases[v]);
+    for (int v = 0; v < count; ++v)
+    {
+        auto& voice = *voices[v];
+        voice.carrierPhase = phaseValues[v][0];
+        voice.modPhase = phaseValues[v][1];
+        voice.ampEnv = amplitudes[v];
+        voice.modEnv = modulations[v];
+    }
+}
+
+// Voice v's carrier samples, before the filter, from its recorded steps. The sines run in passes of
+// their own (the modulator's, then the carrier's), so that the sines of successive samples do not wait
+// for one another and little else has to survive the calls.
+void renderCarrier (const Steps& steps, int v, float modIndex, int numSamples, VoiceBlock& block)
+{
+    float modulator[maxSamples];
+    for (int i = 0; i < numSamples; ++i)
+        modulator[i] = (float)std::sin (steps.angles[i][v][1]);
+
+    double arguments[maxSamples];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float pm = (modulator[i] * modIndex) * steps.modulations[i][v];
+        arguments[i] = steps.angles[i][v][0] + (double)pm;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        block.samples[i][v] = (float)std::sin (arguments[i]) * steps.amplitudes[i][v];
+}
+
+// The high-pass filters of the voices in the block, two voices side by side, on the carrier samples
+// in place; the voices' lanes past count hold zeros and stay zeros.
+void runFilters (FmDrumVoice* const* voices, int count, int numSamples, VoiceBlock& block)
+{
+    constexpr int numPairs = maxVoices / 2;
+    double coefficients[5][maxVoices] = {}, memory[2][maxVoices] = {};
+    for (int v = 0; v < count; ++v)
+    {
+        const auto& voice = *voices[v];
+        const double values[] = {voice.b0, voice.b1, voice.b2, voice.a1, voice.a2};
+        for (int c = 0; c < 5; ++c)
+            coefficients[c][v] = values[c];
+        memory[0][v] = voice.z1;
+        memory[1][v] = voice.z2;
+    }
+
+    DoublePair b0[numPairs], b1[numPairs], b2[numPairs], a1[numPairs], a2[numPairs], z1[numPairs],
+        z2[numPairs];
+    for (int p = 0; p < numPairs; ++p)
+    {
+        b0[p] = loadPair (&coefficients[0][2 * p]);
+        b1[p] = loadPair (&coefficients[1][2 * p]);
+        b2[p] = loadPair (&coefficients[2][2 * p]);
+        a1[p] = loadPair (&coefficients[3][2 * p]);
+        a2[p] = loadPair (&coefficients[4][2 * p]);
+        z1[p] = loadPair (&memory[0][2 * p]);
+        z2[p] = loadPair (&memory[1][2 * p]);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int p = 0; p < numPairs; ++p)
+        {
+            float* samples = &block.samples[i][2 * p];
+            const DoublePair x = widenPair (samples);
+            const DoublePair y = add (multiply (b0[p], x), z1[p]);
+            z1[p] = add (subtract (multiply (b1[p], x), multiply (a1[p], y)), z2[p]);
+            z2[p] = subtract (multiply (b2[p], x), multiply (a2[p], y));
+            narrowPair (samples, y);
+        }
+
+    for (int p = 0; p < numPairs; ++p)
+    {
+        storePair (&memory[0][2 * p], z1[p]);
+        storePair (&memory[1][2 * p], z2[p]);
+    }
+    for (int v = 0; v < count; ++v)
+    {
+        voices[v]->z1 = memory[0][v];
+        voices[v]->z2 = memory[1][v];
+    }
+}
+
+// Whether each voice's column of the block holds a sample other than a zero of either sign.
+void findAudibleVoices (int numSamples, VoiceBlock& block)
+{
+    std::uint32_t magnitudeBits[maxVoices] = {};
+    for (int i = 0; i < numSamples; ++i)
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &block.samples[i][v], sizeof bits);
+            magnitudeBits[v] |= bits & 0x7fffffffu;
+        }
+    for (int v = 0; v < maxVoices; ++v)
+        block.audible[(size_t)v] = magnitudeBits[v] != 0;
 }
 } // namespace
 
-void FmDrumVoice::prepare(double newSampleRate)
+void FmDrumVoice::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     const double w = highPassOmegaTimesRate / sampleRate;
-    const double c = std::cos(w);
-    const double alpha = std::sin(w) / highPassQ;
+    const double c = std::cos (w);
+    const double alpha = std::sin (w) / highPassQ;
     const double a0 = 1.0 + alpha;
     b0 = (1.0 + c) * 0.5 / a0;
     b1 = -(1.0 + c) / a0;
@@ -43,15 +296,15 @@ void FmDrumVoice::prepare(double newSampleRate)
     a2 = (1.0 - alpha) / a0;
 }
 
-void FmDrumVoice::setParameters(float tune, float decay)
+void FmDrumVoice::setParameters (float tune, float decay)
 {
-    frequency = ::powf(2.0f, (tune - 0.5f) * 2.0f) * baseFrequency;
+    frequency = ::powf (2.0f, (tune - 0.5f) * 2.0f) * baseFrequency;
     const float t = (decay * 0.6f + 0.05f) * decayTime;
-    ampDecay = decayFactor(t, sampleRate);
-    modDecay = decayFactor(t * modDecayRatio, sampleRate);
+    ampDecay = decayFactor (t, sampleRate);
+    modDecay = decayFactor (t * modDecayRatio, sampleRate);
 }
 
-void FmDrumVoice::trigger(float velocity)
+void FmDrumVoice::trigger (float velocity)
 {
     ampEnv = velocity;
     carrierPhase = 0.0;
@@ -61,26 +314,59 @@ void FmDrumVoice::trigger(float velocity)
 
 float FmDrumVoice::renderSample()
 {
-    modPhase += (double)(frequency * modRatio) / sampleRate;
-    if (modPhase >= 1.0)
-        modPhase -= 1.0;
+    FmDrumVoice* self = this;
+    VoiceBlock block;
+    renderVoices (&self, 1, 1, block);
+    return block.samples[0][0];
+}
 
-    const auto m = (float)std::sin(modPhase * twoPi);
-    const float pm = (m * modIndex) * modEnv;
+double FmDrumVoice::carrierIncrement() const
+{
+    return (double)frequency / sampleRate;
+}
 
-    carrierPhase += (double)frequency / sampleRate;
-    if (carrierPhase >= 1.0)
-        carrierPhase -= 1.0;
+double FmDrumVoice::modIncrement() const
+{
+    return (double)(frequency * modRatio) / sampleRate;
+}
 
-    const float a = ampEnv;
-    ampEnv = ampEnv * ampDecay;
-    modEnv = modEnv * modDecay;
+// A voice whose amplitude envelope is zero would multiply its carrier's sine by that zero: its
+// carrier samples are zeros (of either sign), so they are left +0 without computing the sines. The
+// filter treats both zeros alike: a sum with a nonzero term ignores them and a product with them is a
+// zero, so its output and memory can differ only in the sign of a zero.
+void renderVoices (FmDrumVoice* const* voices, int count, int numSamples, VoiceBlock& block)
+{
+    assert (count <= maxVoices && numSamples <= maxSamples);
+    std::memset (block.samples, 0, sizeof (block.samples));
+    block.audible.fill (false);
 
-    const float x = (float)std::sin(carrierPhase * twoPi + (double)pm) * a;
+    bool anyVoiced = false, filtersAtRest = true;
+    for (int v = 0; v < count; ++v)
+    {
+        anyVoiced = anyVoiced || voices[v]->ampEnv != 0.0f;
+        filtersAtRest = filtersAtRest && voices[v]->z1 == 0.0 && voices[v]->z2 == 0.0;
+    }
 
-    const auto xd = (double)x;
-    const double y = b0 * xd + z1;
-    z1 = (b1 * xd - a1 * y) + z2;
-    z2 = b2 * xd - a2 * y;
-    return (float)y;
+    if (!anyVoiced)
+    {
+        stepOscillators<false> (voices, count, numSamples, nullptr);
+        // Filters with empty memories and zero input stay empty and output zeros.
+        if (filtersAtRest)
+            return;
+    }
+    else
+    {
+        std::array<bool, maxVoices> voiced{};
+        for (int v = 0; v < count; ++v)
+            voiced[(size_t)v] = voices[v]->ampEnv != 0.0f;
+
+        Steps steps;
+        stepOscillators<true> (voices, count, numSamples, &steps);
+        for (int v = 0; v < count; ++v)
+            if (voiced[(size_t)v])
+                renderCarrier (steps, v, voices[v]->modIndex, numSamples, block);
+    }
+
+    runFilters (voices, count, numSamples, block);
+    findAudibleVoices (numSamples, block);
 }

@@ -39,11 +39,31 @@ struct FmDrumVoice
     double z1 = 0.0;
     double z2 = 0.0;
 
-    void prepare(double newSampleRate);
-    void setParameters(float tune, float decay);
-    void trigger(float velocity);
-    float renderSample();
+    void prepare (double newSampleRate);
+    void setParameters (float tune, float decay);
+    void trigger (float velocity);
+    float renderSample(); // advances the voice by one sample and returns it
+
+    // Per-sample phase steps of the carrier and of the modulator at the current frequency.
+    double carrierIncrement() const;
+    double modIncrement() const;
 };
+
+// The samples of up to eight voices over a stretch of up to 128 samples, interleaved by sample.
+struct VoiceBlock
+{
+    static constexpr int maxVoices = 8;
+    static constexpr int maxSamples = 128;
+
+    alignas (16) float samples[maxSamples][maxVoices];
+    std::array<bool, maxVoices> audible; // whether voice v has a nonzero sample in the stretch
+};
+
+// Advances each voice by numSamples samples and writes its output into block: the samples that
+// rendering the voice one sample after another gives, bit for bit, except that a zero may carry the
+// other sign (which no sum can tell apart). The voices are stepped side by side, and a voice whose
+// amplitude envelope is zero skips its sines, since its carrier can only contribute zeros.
+void renderVoices (FmDrumVoice* const* voices, int count, int numSamples, VoiceBlock& block);
 
 // Sound constants of the seven voices, in VoiceIndex order.
 extern const std::array<VoiceSound, 7> voiceSounds;

@@ -80,8 +80,10 @@ private:
     FmDrumVoice* findVoice (int index);
     void updateVoiceParameters();
     void takePendingTriggers();
+    void playNoteOn (const juce::MidiMessageMetadata& event);
     void renderVoiceMix (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
                          int numOutputChannels);
+    void mixVoices (float* left, float* right, int start, int count);
     void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputChannels);
 
