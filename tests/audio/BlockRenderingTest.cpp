@@ -245,7 +245,8 @@ TEST (BlockRendering, HatDecayParametersAreScaledIntoTheirOwnRanges)
         rig.setParameter (juce::String (voiceIds[(size_t)c.voice]) + "_decay", c.decay);
         ASSERT_TRUE (rig.process (128, {noteOn (0, c.voice == closedHat ? 42 : 46, 127)}));
         const double perSample = std::log (rig.model.voices[(size_t)c.voice].ampFactor);
-        EXPECT_NEAR (std::log (0.001) / (perSample * 48000.0), c.seconds, c.seconds * 1e-3) << c.voice << " " << c.decay;
+        EXPECT_NEAR (std::log (0.001) / (perSample * 48000.0), c.seconds, c.seconds * 1e-3)
+            << c.voice << " " << c.decay;
         for (int block = 0; block < 4; ++block)
             ASSERT_TRUE (rig.process (512));
     }
