@@ -52,6 +52,23 @@ Run runTool (const std::string& arguments)
     return {-1, ""};
 }
 
+// The tool's own error lines in its output. The plug-in may write lines of its own (JUCE's debug
+// builds announce their version), so the tool's lines are picked out by their prefix.
+std::vector<std::string> errorLines (const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < output.size())
+    {
+        const auto end = std::min (output.find ('\n', start), output.size());
+        const auto line = output.substr (start, end - start);
+        if (line.rfind ("tambro-render: ", 0) == 0)
+            lines.push_back (line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 struct RenderToolTest : ::testing::Test
 {
     fs::path folder = fs::temp_directory_path() / ("tambro-render-test-" + std::to_string (::getpid()));
@@ -134,14 +151,16 @@ TEST_F (RenderToolTest, BadInputGetsAOneLineErrorAndNoOutputFiles)
     {
         const auto run = runTool (arguments + " --output \"" + prefix ("out") + "\"");
         EXPECT_NE (run.exitCode, 0) << what;
-        EXPECT_EQ (run.output.rfind ("tambro-render: ", 0), 0u) << what << ": " << run.output;
+        EXPECT_EQ (errorLines (run.output).size(), 1u) << what << ": " << run.output;
         EXPECT_FALSE (fs::exists (prefix ("out") + ".wav")) << what;
         EXPECT_FALSE (fs::exists (prefix ("out") + ".png")) << what;
     }
 
     const auto unwritable = runTool ("--output \"" + (folder / "no" / "such" / "x").string() + "\"");
     EXPECT_EQ (unwritable.exitCode, 1);
-    EXPECT_EQ (unwritable.output.rfind ("tambro-render: cannot write", 0), 0u) << unwritable.output;
+    const auto lines = errorLines (unwritable.output);
+    ASSERT_EQ (lines.size(), 1u) << unwritable.output;
+    EXPECT_EQ (lines[0].rfind ("tambro-render: cannot write", 0), 0u) << unwritable.output;
     fs::remove (badMidi);
     EXPECT_TRUE (nothingWritten());
 }
