@@ -10,6 +10,21 @@ constexpr std::array<int, numVoices> voiceNotes{36, 38, 39, 42, 46, 45, 37};
 // The hi-hats' decay parameters are scaled into their own ranges of decay time.
 constexpr std::array<float, numVoices> voiceDecayFactors{1.0f, 1.0f, 1.0f, 0.6f, 1.6f, 1.0f, 1.0f};
 
+// Pans, and the gains to the left and right channels that follow from them: a positive pan lowers the
+// left gain to 1 - p, a negative one the right gain to 1 + p; there is no centre attenuation.
+constexpr std::array<float, numVoices> voicePans{0.0f, 0.0f, 0.0f, 0.25f, 0.25f, 0.0f, -0.2f};
+
+constexpr std::array<float, numVoices> channelGains (bool leftChannel)
+{
+    std::array<float, numVoices> gains{};
+    for (size_t v = 0; v < gains.size(); ++v)
+        gains[v] = leftChannel ? 1.0f - std::max (voicePans[v], 0.0f) : 1.0f + std::min (voicePans[v], 0.0f);
+    return gains;
+}
+
+constexpr auto leftGains = channelGains (true);
+constexpr auto rightGains = channelGains (false);
+
 constexpr float openHatChokeFactor = 0.2f;
 constexpr float midiVelocityScale = 1.0f / 127.0f;
 constexpr double smoothingSeconds = 0.02;
@@ -66,16 +81,7 @@ float TambroProcessor::renderVoice (int voice)
 
 float TambroProcessor::voicePan (int voice)
 {
-    switch (voice)
-    {
-    case closedHat:
-    case openHat:
-        return 0.25f;
-    case rim:
-        return -0.2f;
-    default:
-        return 0.0f;
-    }
+    return voice >= 0 && voice < numVoices ? voicePans[(size_t)voice] : 0.0f;
 }
 
 void TambroProcessor::prepareToPlay (double sampleRate, int)
@@ -172,7 +178,8 @@ void TambroProcessor::renderVoiceMix (juce::AudioBuffer<float>& buffer, const ju
 }
 
 // Writes the voices' samples, scaled by their levels and panned, summed in VoiceIndex order. A voice
-// without a nonzero sample in the stretch is left out: zeros change no sum that starts from +0.
+// without a nonzero sample only adds zeros, which change no sum that starts from +0: when no voice has
+// one, the channels keep the zeros they hold.
 void TambroProcessor::mixVoices (float* left, float* right, int start, int count)
 {
     std::array<FmDrumVoice*, numVoices> voices{};
@@ -181,34 +188,18 @@ void TambroProcessor::mixVoices (float* left, float* right, int start, int count
 
     VoiceBlock block;
     renderVoices (voices.data(), numVoices, count, block);
-
-    std::array<int, numVoices> audible{};
-    std::array<const std::atomic<float>*, numVoices> levels{};
-    std::array<float, numVoices> leftGains{}, rightGains{};
-    size_t numAudible = 0;
-    for (int index = 0; index < numVoices; ++index)
-    {
-        if (!block.audible[(size_t)index])
-            continue;
-        const float pan = voicePan (index);
-        audible[numAudible] = index;
-        levels[numAudible] = levelParams[(size_t)index];
-        leftGains[numAudible] = 1.0f - std::max (pan, 0.0f);
-        rightGains[numAudible] = 1.0f + std::min (pan, 0.0f);
-        ++numAudible;
-    }
-    if (numAudible == 0)
-        return; // the channels already hold zeros
+    if (std::none_of (block.audible.begin(), block.audible.end(), [] (bool audible) { return audible; }))
+        return;
 
     for (int i = 0; i < count; ++i)
     {
         float l = 0.0f;
         float r = 0.0f;
-        for (size_t k = 0; k < numAudible; ++k)
+        for (size_t v = 0; v < (size_t)numVoices; ++v)
         {
-            const float x = block.samples[i][audible[k]] * levels[k]->load (std::memory_order_relaxed);
-            l += leftGains[k] * x;
-            r += rightGains[k] * x;
+            const float x = block.samples[i][v] * levelParams[v]->load (std::memory_order_relaxed);
+            l += leftGains[v] * x;
+            r += rightGains[v] * x;
         }
         left[start + i] = l;
         if (right != nullptr)

@@ -121,14 +121,18 @@ void narrowPair (float* p, DoublePair v)
 }
 #endif
 
-// What the oscillators and envelopes of the voices went through in a stretch of samples: each
-// sample's phases after their step, in radians (carrier, then modulator), and the envelopes before
-// their decay.
+constexpr int numPairs = maxVoices / 2;
+
+// What the oscillators and envelopes of the voices went through in a stretch of samples, voice by
+// voice within each sample: the phases after their step, in radians, and the envelopes before their
+// decay. The carrier's angles become the carrier's sine arguments once the phase modulation is added.
 struct Steps
 {
-    alignas (16) double angles[maxSamples][maxVoices][2];
+    alignas (16) double carrierAngles[maxSamples][maxVoices];
+    alignas (16) double modAngles[maxSamples][maxVoices];
     float amplitudes[maxSamples][maxVoices];
     float modulations[maxSamples][maxVoices];
+    float modulators[maxSamples][maxVoices]; // the modulators' sines
 };
 
 // Steps the phases and both envelopes of all voices side by side, in as many lanes as there can be
@@ -137,16 +141,16 @@ struct Steps
 template <bool record>
 void stepOscillators (FmDrumVoice* const* voices, int count, int numSamples, Steps* steps)
 {
-    double phaseValues[maxVoices][2] = {}, stepValues[maxVoices][2] = {};
+    double phaseValues[2][maxVoices] = {}, stepValues[2][maxVoices] = {};
     float amplitudes[maxVoices] = {}, ampFactors[maxVoices] = {}, modulations[maxVoices] = {},
           modFactors[maxVoices] = {};
     for (int v = 0; v < count; ++v)
     {
         const auto& voice = *voices[v];
-        phaseValues[v][0] = voice.carrierPhase;
-        phaseValues[v][1] = voice.modPhase;
-        stepValues[v][0] = voice.carrierIncrement();
-        stepValues[v][1] = voice.modIncrement();
+        phaseValues[0][v] = voice.carrierPhase;
+        phaseValues[1][v] = voice.modPhase;
+        stepValues[0][v] = voice.carrierIncrement();
+        stepValues[1][v] = voice.modIncrement();
         amplitudes[v] = voice.ampEnv;
         ampFactors[v] = voice.ampDecay;
         modulations[v] = voice.modEnv;
@@ -155,20 +159,26 @@ void stepOscillators (FmDrumVoice* const* voices, int count, int numSamples, Ste
 
     const double twoPis[2] = {twoPi, twoPi};
     const DoublePair toRadians = loadPair (twoPis);
-    DoublePair phases[maxVoices], increments[maxVoices];
-    for (int v = 0; v < maxVoices; ++v)
+    DoublePair carriers[numPairs], modulators[numPairs], carrierSteps[numPairs], modSteps[numPairs];
+    for (int p = 0; p < numPairs; ++p)
     {
-        phases[v] = loadPair (phaseValues[v]);
-        increments[v] = loadPair (stepValues[v]);
+        carriers[p] = loadPair (&phaseValues[0][2 * p]);
+        modulators[p] = loadPair (&phaseValues[1][2 * p]);
+        carrierSteps[p] = loadPair (&stepValues[0][2 * p]);
+        modSteps[p] = loadPair (&stepValues[1][2 * p]);
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        for (int v = 0; v < maxVoices; ++v)
+        for (int p = 0; p < numPairs; ++p)
         {
-            phases[v] = wrapPhases (add (phases[v], increments[v]));
+            carriers[p] = wrapPhases (add (carriers[p], carrierSteps[p]));
+            modulators[p] = wrapPhases (add (modulators[p], modSteps[p]));
             if constexpr (record)
-                storePair (steps->angles[i][v], multiply (phases[v], toRadians));
+            {
+                storePair (&steps->carrierAngles[i][2 * p], multiply (carriers[p], toRadians));
+                storePair (&steps->modAngles[i][2 * p], multiply (modulators[p], toRadians));
+            }
         }
         for (int v = 0; v < maxVoices; ++v)
         {
@@ -182,43 +192,42 @@ void stepOscillators (FmDrumVoice* const* voices, int count, int numSamples, Ste
         }
     }
 
-    for (int v = 0; v < maxVoices; ++v)
-        storePair (phaseValues[v], phases[v]);
+    for (int p = 0; p < numPairs; ++p)
+    {
+        storePair (&phaseValues[0][2 * p], carriers[p]);
+        storePair (&phaseValues[1][2 * p], modulators[p]);
+    }
     for (int v = 0; v < count; ++v)
     {
         auto& voice = *voices[v];
-        voice.carrierPhase = phaseValues[v][0];
-        voice.modPhase = phaseValues[v][1];
+        voice.carrierPhase = phaseValues[0][v];
+        voice.modPhase = phaseValues[1][v];
         voice.ampEnv = amplitudes[v];
         voice.modEnv = modulations[v];
     }
 }
 
-// Voice v's carrier samples, before the filter, from its recorded steps. The sines run in passes of
-// their own (the modulator's, then the carrier's), so that the sines of successive samples do not wait
-// for one another and little else has to survive the calls.
-void renderCarrier (const Steps& steps, int v, float modIndex, int numSamples, VoiceBlock& block)
+// The carrier's sine arguments of all voices side by side: its angle plus the phase modulation,
+// (modulator x modIndex) x modulation envelope in single precision, widened.
+void addPhaseModulation (const float (&modIndices)[maxVoices], int numSamples, Steps& steps)
 {
-    float modulator[maxSamples];
-    for (int i = 0; i < numSamples; ++i)
-        modulator[i] = (float)std::sin (steps.angles[i][v][1]);
-
-    double arguments[maxSamples];
     for (int i = 0; i < numSamples; ++i)
     {
-        const float pm = (modulator[i] * modIndex) * steps.modulations[i][v];
-        arguments[i] = steps.angles[i][v][0] + (double)pm;
+        float pm[maxVoices];
+        for (int v = 0; v < maxVoices; ++v)
+            pm[v] = (steps.modulators[i][v] * modIndices[v]) * steps.modulations[i][v];
+        for (int p = 0; p < numPairs; ++p)
+        {
+            double* angles = &steps.carrierAngles[i][2 * p];
+            storePair (angles, add (loadPair (angles), widenPair (&pm[2 * p])));
+        }
     }
-
-    for (int i = 0; i < numSamples; ++i)
-        block.samples[i][v] = (float)std::sin (arguments[i]) * steps.amplitudes[i][v];
 }
 
 // The high-pass filters of the voices in the block, two voices side by side, on the carrier samples
 // in place; the voices' lanes past count hold zeros and stay zeros.
 void runFilters (FmDrumVoice* const* voices, int count, int numSamples, VoiceBlock& block)
 {
-    constexpr int numPairs = maxVoices / 2;
     double coefficients[5][maxVoices] = {}, memory[2][maxVoices] = {};
     for (int v = 0; v < count; ++v)
     {
@@ -356,15 +365,31 @@ void renderVoices (FmDrumVoice* const* voices, int count, int numSamples, VoiceB
     }
     else
     {
+        // The sines run in passes of their own, voice by voice (the modulators', then the carriers'),
+        // so that the sines of successive samples do not wait for one another and little else has to
+        // survive the calls.
         std::array<bool, maxVoices> voiced{};
+        float modIndices[maxVoices] = {};
         for (int v = 0; v < count; ++v)
+        {
             voiced[(size_t)v] = voices[v]->ampEnv != 0.0f;
+            modIndices[v] = voices[v]->modIndex;
+        }
 
         Steps steps;
         stepOscillators<true> (voices, count, numSamples, &steps);
+        std::memset (steps.modulators, 0, sizeof (steps.modulators));
         for (int v = 0; v < count; ++v)
             if (voiced[(size_t)v])
-                renderCarrier (steps, v, voices[v]->modIndex, numSamples, block);
+                for (int i = 0; i < numSamples; ++i)
+                    steps.modulators[i][v] = (float)std::sin (steps.modAngles[i][v]);
+
+        addPhaseModulation (modIndices, numSamples, steps);
+        for (int v = 0; v < count; ++v)
+            if (voiced[(size_t)v])
+                for (int i = 0; i < numSamples; ++i)
+                    block.samples[i][v] =
+                        (float)std::sin (steps.carrierAngles[i][v]) * steps.amplitudes[i][v];
     }
 
     runFilters (voices, count, numSamples, block);
