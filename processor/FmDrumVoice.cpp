@@ -275,6 +275,35 @@ void runFilters (FmDrumVoice* const* voices, int count, int numSamples, VoiceBlo
     }
 }
 
+// The carrier samples, before the filter, of the voices whose amplitude envelope is not zero, while all
+// voices step. The sines run in passes of their own, voice by voice (the modulators', then the
+// carriers'), so that the sines of successive samples do not wait for one another and little else
+// has to survive the calls.
+void renderCarriers (FmDrumVoice* const* voices, int count, int numSamples, VoiceBlock& block)
+{
+    std::array<bool, maxVoices> voiced{};
+    float modIndices[maxVoices] = {};
+    for (int v = 0; v < count; ++v)
+    {
+        voiced[(size_t)v] = voices[v]->ampEnv != 0.0f;
+        modIndices[v] = voices[v]->modIndex;
+    }
+
+    Steps steps;
+    stepOscillators<true> (voices, count, numSamples, &steps);
+    std::memset (steps.modulators, 0, sizeof (steps.modulators));
+    for (int v = 0; v < count; ++v)
+        if (voiced[(size_t)v])
+            for (int i = 0; i < numSamples; ++i)
+                steps.modulators[i][v] = (float)std::sin (steps.modAngles[i][v]);
+
+    addPhaseModulation (modIndices, numSamples, steps);
+    for (int v = 0; v < count; ++v)
+        if (voiced[(size_t)v])
+            for (int i = 0; i < numSamples; ++i)
+                block.samples[i][v] = (float)std::sin (steps.carrierAngles[i][v]) * steps.amplitudes[i][v];
+}
+
 // Whether each voice's column of the block holds a sample other than a zero of either sign.
 void findAudibleVoices (int numSamples, VoiceBlock& block)
 {
@@ -356,40 +385,16 @@ void renderVoices (FmDrumVoice* const* voices, int count, int numSamples, VoiceB
         filtersAtRest = filtersAtRest && voices[v]->z1 == 0.0 && voices[v]->z2 == 0.0;
     }
 
-    if (!anyVoiced)
+    if (anyVoiced)
+    {
+        renderCarriers (voices, count, numSamples, block);
+    }
+    else
     {
         stepOscillators<false> (voices, count, numSamples, nullptr);
         // Filters with empty memories and zero input stay empty and output zeros.
         if (filtersAtRest)
             return;
-    }
-    else
-    {
-        // The sines run in passes of their own, voice by voice (the modulators', then the carriers'),
-        // so that the sines of successive samples do not wait for one another and little else has to
-        // survive the calls.
-        std::array<bool, maxVoices> voiced{};
-        float modIndices[maxVoices] = {};
-        for (int v = 0; v < count; ++v)
-        {
-            voiced[(size_t)v] = voices[v]->ampEnv != 0.0f;
-            modIndices[v] = voices[v]->modIndex;
-        }
-
-        Steps steps;
-        stepOscillators<true> (voices, count, numSamples, &steps);
-        std::memset (steps.modulators, 0, sizeof (steps.modulators));
-        for (int v = 0; v < count; ++v)
-            if (voiced[(size_t)v])
-                for (int i = 0; i < numSamples; ++i)
-                    steps.modulators[i][v] = (float)std::sin (steps.modAngles[i][v]);
-
-        addPhaseModulation (modIndices, numSamples, steps);
-        for (int v = 0; v < count; ++v)
-            if (voiced[(size_t)v])
-                for (int i = 0; i < numSamples; ++i)
-                    block.samples[i][v] =
-                        (float)std::sin (steps.carrierAngles[i][v]) * steps.amplitudes[i][v];
     }
 
     runFilters (voices, count, numSamples, block);
