@@ -109,12 +109,7 @@ struct FloorArguments
         {
             auto& voice = voices[v];
             voice.prepare (sampleRate);
-            const auto& sound = voiceSounds[v];
-            voice.baseFrequency = sound.baseFrequency;
-            voice.modRatio = sound.modRatio;
-            voice.modIndex = sound.modIndex;
-            voice.decayTime = sound.decayTime;
-            voice.modDecayRatio = sound.modDecayRatio;
+            applySound (voice, voiceSounds[v]);
             voice.setParameters (0.5f, 0.5f * decayFactors[v]);
             voice.trigger ((float)velocities[v] / 127.0f);
         }

@@ -90,15 +90,7 @@ void TambroProcessor::prepareToPlay (double sampleRate, int)
         findVoice (index)->prepare (sampleRate);
 
     for (int index = 0; index < numVoices; ++index)
-    {
-        auto& v = *findVoice (index);
-        const auto& sound = voiceSounds[(size_t)index];
-        v.baseFrequency = sound.baseFrequency;
-        v.modRatio = sound.modRatio;
-        v.modIndex = sound.modIndex;
-        v.decayTime = sound.decayTime;
-        v.modDecayRatio = sound.modDecayRatio;
-    }
+        applySound (*findVoice (index), voiceSounds[(size_t)index]);
 
     driveSmoother.reset (sampleRate, smoothingSeconds);
     gainSmoother.reset (sampleRate, smoothingSeconds);

@@ -22,6 +22,15 @@ const std::array<VoiceSound, 7> voiceSounds{{
     {480.0f, 2.76f, 7.0f, 0.25f, 0.8f}, // rim
 }};
 
+void applySound (FmDrumVoice& voice, const VoiceSound& sound)
+{
+    voice.baseFrequency = sound.baseFrequency;
+    voice.modRatio = sound.modRatio;
+    voice.modIndex = sound.modIndex;
+    voice.decayTime = sound.decayTime;
+    voice.modDecayRatio = sound.modDecayRatio;
+}
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;

@@ -67,3 +67,6 @@ void renderVoices (FmDrumVoice* const* voices, int count, int numSamples, VoiceB
 
 // Sound constants of the seven voices, in VoiceIndex order.
 extern const std::array<VoiceSound, 7> voiceSounds;
+
+// Gives a voice the five sound constants of a row of voiceSounds.
+void applySound (FmDrumVoice& voice, const VoiceSound& sound);

@@ -10,12 +10,7 @@ FmDrumVoice voiceWithSound (size_t row, double rate)
 {
     FmDrumVoice voice;
     voice.prepare (rate);
-    const auto& sound = voiceSounds[row];
-    voice.baseFrequency = sound.baseFrequency;
-    voice.modRatio = sound.modRatio;
-    voice.modIndex = sound.modIndex;
-    voice.decayTime = sound.decayTime;
-    voice.modDecayRatio = sound.modDecayRatio;
+    applySound (voice, voiceSounds[row]);
     return voice;
 }
 

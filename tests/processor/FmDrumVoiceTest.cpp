@@ -52,11 +52,7 @@ FmDrumVoice preparedVoice (const VoiceSound& sound, double rate)
 {
     FmDrumVoice voice;
     voice.prepare (rate);
-    voice.baseFrequency = sound.baseFrequency;
-    voice.modRatio = sound.modRatio;
-    voice.modIndex = sound.modIndex;
-    voice.decayTime = sound.decayTime;
-    voice.modDecayRatio = sound.modDecayRatio;
+    applySound (voice, sound);
     return voice;
 }
 } // namespace
