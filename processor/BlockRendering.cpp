@@ -1,3 +1,4 @@
+#include "processor/DriveStage.h"
 #include "processor/TambroProcessor.h"
 
 #include <algorithm>
@@ -94,8 +95,13 @@ void TambroProcessor::prepareToPlay (double sampleRate, int)
 
     driveSmoother.reset (sampleRate, smoothingSeconds);
     gainSmoother.reset (sampleRate, smoothingSeconds);
-    adaaPrevInput = {};
-    adaaPrevAntiderivative = {};
+
+    // Playback starts at the drive and volume that the parameters hold, without a ramp from the
+    // smoothers' previous values, and with drive memories that let silence through as exact zeros.
+    driveSmoother.setCurrentAndTargetValue (driveAmountTarget());
+    gainSmoother.setCurrentAndTargetValue (outputGainTarget());
+    for (size_t slot = 0; slot < adaaPrevInput.size(); ++slot)
+        drive::settleOnSilence ({adaaPrevInput[slot], adaaPrevAntiderivative[slot]});
 }
 
 void TambroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

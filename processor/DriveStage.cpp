@@ -107,6 +107,12 @@ float amountFor (float driveParameter)
     return driveOffset + driveScale * d;
 }
 
+void settleOnSilence (Memory memory)
+{
+    memory.previousInput = driveBias;
+    memory.previousAntiderivative = biasAntiderivative;
+}
+
 void processChannel (float* samples, int numSamples, AmountSmoother& amount, Memory memory)
 {
     if (isSilenceAfterSilence (samples, numSamples, memory))
@@ -129,11 +135,21 @@ void processChannel (float* samples, int numSamples, AmountSmoother& amount, Mem
 }
 } // namespace drive
 
+float TambroProcessor::driveAmountTarget() const
+{
+    return drive::amountFor (driveParam->load());
+}
+
+float TambroProcessor::outputGainTarget() const
+{
+    return juce::Decibels::decibelsToGain (volumeParam->load());
+}
+
 // The drive amount is smoothed per sample of each channel, channel after channel, so a ramp that
 // channel 0 does not finish goes on in channel 1. Channels above 1 share channel 1's memory.
 void TambroProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    driveSmoother.setTargetValue (drive::amountFor (driveParam->load()));
+    driveSmoother.setTargetValue (driveAmountTarget());
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
@@ -147,7 +163,7 @@ void TambroProcessor::applyDrive (juce::AudioBuffer<float>& buffer, int numSampl
 void TambroProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples,
                                        int numOutputChannels)
 {
-    gainSmoother.setTargetValue (juce::Decibels::decibelsToGain (volumeParam->load()));
+    gainSmoother.setTargetValue (outputGainTarget());
     auto* const* channels = buffer.getArrayOfWritePointers();
 
     if (!gainSmoother.isSmoothing())

@@ -18,6 +18,10 @@ struct Memory
     double& previousAntiderivative;
 };
 
+// Sets the memory to what silence leaves in it, so that silence comes out as exact zeros from the
+// first sample on.
+void settleOnSilence (Memory memory);
+
 // Drives numSamples samples of one channel in place. The amount takes one smoothing step per sample;
 // the memory carries over from the channel's previous block.
 void processChannel (float* samples, int numSamples, AmountSmoother& amount, Memory memory);

@@ -90,7 +90,7 @@ int TambroProcessor::getNumPrograms()
 
 int TambroProcessor::getCurrentProgram()
 {
-    return currentProgram;
+    return currentProgram.load (std::memory_order_relaxed);
 }
 
 void TambroProcessor::setCurrentProgram (int index)
@@ -98,7 +98,7 @@ void TambroProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= getNumPrograms())
         return;
 
-    currentProgram = index;
+    currentProgram.store (index, std::memory_order_relaxed);
 
     for (const auto& presetValue : getFactoryPresets()[(size_t)index].values)
         if (auto* parameter = apvts.getParameter (presetValue.parameterId))

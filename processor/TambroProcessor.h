@@ -75,7 +75,8 @@ public:
     std::array<std::atomic<float>, 3> meterValues{};
 
 private:
-    int currentProgram = 0;
+    // Set by the message thread; a host may ask for it from another thread.
+    std::atomic<int> currentProgram{0};
 
     FmDrumVoice* findVoice (int index);
     void updateVoiceParameters();
@@ -84,6 +85,8 @@ private:
     void renderVoiceMix (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
                          int numOutputChannels);
     void mixVoices (float* left, float* right, int start, int count);
+    float driveAmountTarget() const;
+    float outputGainTarget() const;
     void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputChannels);
 

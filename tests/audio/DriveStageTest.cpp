@@ -101,37 +101,77 @@ TEST (DriveStage, SilenceAfterSilenceGivesExactZerosAndLeavesTheMemory)
     }
 }
 
-TEST (DriveStage, TheFirstSilentSampleAfterPrepareIsNotZero)
+// Settings at which a start from anything but the parameters' own values would show: drive at its
+// ends, volumes far from unity.
+struct StartSettings
 {
-    struct Case
-    {
-        float volume, first;
-    };
-    // At 0 dB the gain stays at 1, so the drive stage's own output shows; at -6 dB the first gain step
-    // (about 0.99943) scales it.
-    const Case cases[] = {{0.0f, -0.1881f}, {-6.0f, -0.1880f}};
-    for (const auto& c : cases)
+    float drive, volume;
+};
+const StartSettings startSettings[] = {{0.0f, 6.0f}, {0.12f, -6.0f}, {0.9f, -40.0f}, {1.0f, -60.0f}};
+
+TEST (DriveStage, SilenceRightAfterPrepareIsExactZeros)
+{
+    for (const auto& s : startSettings)
     {
         AudioRig rig;
-        rig.setParameter ("volume", c.volume);
+        rig.setParameter ("drive", s.drive);
+        rig.setParameter ("volume", s.volume);
         rig.prepare (44100.0);
-        ASSERT_TRUE (rig.process (512));
-        // Channel 1 starts further up the drive ramp (step 513), so its first sample is smaller.
-        EXPECT_NEAR (rig.buffer.getSample (0, 0), c.first, 5e-5f) << c.volume;
-        EXPECT_LT (rig.buffer.getSample (1, 0), 0.0f);
-        EXPECT_GT (rig.buffer.getSample (1, 0), rig.buffer.getSample (0, 0));
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            for (int i = 1; i < 512; ++i)
-                ASSERT_EQ (bitsOf (rig.buffer.getSample (ch, i)), 0u) << ch << " " << i;
-        }
-        rig.setParameter ("drive", 0.9f); // a ramp in silence stays silent
-        for (int block = 0; block < 4; ++block)
+        for (int block = 0; block < 3; ++block)
         {
             ASSERT_TRUE (rig.process (512));
-            EXPECT_EQ (rig.buffer.getMagnitude (0, 512), 0.0f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (bitsOf (rig.buffer.getSample (ch, i)), 0u) << s.drive << " " << s.volume;
         }
     }
+}
+
+// A note at the very start of playback sounds as it does once playback has run for a while: the
+// drive amount and the gain do not ramp in from other values.
+TEST (DriveStage, TheFirstBlockPlaysAtTheParametersLevel)
+{
+    const std::vector<reference::Event> kick = {noteOn (0, 36, 127)};
+    for (const auto& s : startSettings)
+    {
+        AudioRig first, warmedUp;
+        for (auto* rig : {&first, &warmedUp})
+        {
+            rig->setParameter ("drive", s.drive);
+            rig->setParameter ("volume", s.volume);
+            rig->prepare (44100.0);
+        }
+        ASSERT_TRUE (warmedUp.process (1024));
+        ASSERT_TRUE (first.process (512, kick));
+        ASSERT_TRUE (warmedUp.process (512, kick));
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (channelOf (first.buffer, ch), channelOf (warmedUp.buffer, ch))
+                << s.drive << " " << s.volume;
+        EXPECT_GT (first.processor.meterValues[1].load(), 0.0f);
+    }
+}
+
+// A change made while the processor is inactive takes effect from the first sample of the next
+// playback, as if the processor had been prepared with it.
+TEST (DriveStage, APrepareStartsAtTheValuesChangedWhileInactive)
+{
+    const std::vector<reference::Event> kick = {noteOn (0, 36, 127)};
+    AudioRig reused, fresh;
+    reused.prepare (48000.0);
+    ASSERT_TRUE (reused.process (512));
+    for (auto* rig : {&reused, &fresh})
+    {
+        rig->setParameter ("drive", 0.8f);
+        rig->setParameter ("volume", -30.0f);
+        rig->prepare (48000.0);
+        ASSERT_TRUE (rig->process (512, kick));
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (channelOf (reused.buffer, ch), channelOf (fresh.buffer, ch));
+
+    // After that, a change ramps as before.
+    reused.setParameter ("volume", 0.0f);
+    ASSERT_TRUE (reused.process (512));
 }
 
 TEST (DriveStage, TheDriveRampRunsOnFromChannelToChannel)

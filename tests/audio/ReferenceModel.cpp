@@ -32,11 +32,20 @@ double wrap (double phase)
     return phase >= 1.0 ? phase - 1.0 : phase;
 }
 
+// The C library's values, never compile-time ones.
 double runtimeTanh (double x)
 {
-    volatile double argument = x; // the C library's value, never a compile-time one
+    volatile double argument = x;
     return std::tanh (argument);
 }
+
+double runtimeLogCosh (double x)
+{
+    volatile double argument = x;
+    return std::log (std::cosh (argument));
+}
+
+const double bias = (double)0.3f;
 } // namespace
 
 void Voice::prepare (double sampleRate)
@@ -104,6 +113,12 @@ void Ramp::setTarget (float value)
     step = (target - current) / (float)countdown;
 }
 
+void Ramp::stand (float value)
+{
+    current = target = value;
+    countdown = 0;
+}
+
 float Ramp::next()
 {
     if (countdown <= 0)
@@ -126,8 +141,20 @@ void Model::prepare (double sampleRate)
     }
     driveRamp.reset (sampleRate);
     gainRamp.reset (sampleRate);
-    previousInput = {};
-    previousAntiderivative = {};
+    driveRamp.stand (driveAmount());
+    gainRamp.stand (outputGain());
+    previousInput = {bias, bias};
+    previousAntiderivative.fill (runtimeLogCosh (bias));
+}
+
+float Model::driveAmount() const
+{
+    return 1.0f + 23.0f * ((drive * 100.0f) / 100.0f);
+}
+
+float Model::outputGain() const
+{
+    return volume > -100.0f ? powf (10.0f, volume * 0.05f) : 0.0f;
 }
 
 void Model::triggerVoice (int voice, float velocity)
@@ -180,7 +207,7 @@ void Model::process (Channels& out, int numSamples, int outputs, const std::vect
 
     applyDrive (out, numSamples);
 
-    gainRamp.setTarget (volume > -100.0f ? powf (10.0f, volume * 0.05f) : 0.0f);
+    gainRamp.setTarget (outputGain());
     for (size_t i = 0; i < n; ++i)
     {
         const float g = gainRamp.next();
@@ -196,9 +223,8 @@ void Model::process (Channels& out, int numSamples, int outputs, const std::vect
 
 void Model::applyDrive (Channels& out, int numSamples)
 {
-    const double bias = (double)0.3f;
     const double biasTanh = runtimeTanh (bias);
-    driveRamp.setTarget (1.0f + 23.0f * ((drive * 100.0f) / 100.0f));
+    driveRamp.setTarget (driveAmount());
 
     for (size_t ch = 0; ch < out.size(); ++ch)
     {

@@ -31,6 +31,8 @@ struct Ramp
 
     void reset (double sampleRate);
     void setTarget (float value);
+    // Stands still at value: no ramp in progress.
+    void stand (float value);
     float next();
 };
 
@@ -52,12 +54,16 @@ struct Model
     std::array<double, 2> previousInput{}, previousAntiderivative{};
     float peak = 0.0f;
 
+    // Sets the voices' rate and sounds; the ramps stand still at the drive and volume held now, and
+    // the drive memories hold what silence leaves in them.
     void prepare (double sampleRate);
     // Renders one block into `out` (its channel count is the buffer's; `outputs` is the processor's
     // output channel count), with the events sorted by position.
     void process (Channels& out, int numSamples, int outputs, const std::vector<Event>& events);
 
 private:
+    float driveAmount() const;
+    float outputGain() const;
     void triggerVoice (int voice, float velocity);
     void applyDrive (Channels& out, int numSamples);
 };
