@@ -33,13 +33,16 @@ void addChildrenForUnnamedParameters (juce::ValueTree& tree, juce::AudioProcesso
     }
 }
 
-// A "value" that is not a finite number (a corrupted project) would put NaN or infinity into a
-// parameter and from there into the audio path, whose drive memory would keep it for good. Such a
-// value is dropped, so that the parameter takes its default as for a child without a value.
-void dropNonFiniteValues (juce::ValueTree& tree)
+// A parameter's "value" that is NaN or infinite (a corrupted project) would put NaN or infinity into
+// the parameter and from there into the audio path, whose drive memory would keep it for good. Such a
+// value is dropped, so that the parameter takes its default as for a child without a value. A finite
+// value, however large, is a number like any other and is limited to the parameter's range. Children
+// that name no parameter are kept as they are, whatever they hold.
+void dropNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
 {
     for (auto child : tree)
-        if (child.hasProperty ("value") && !std::isfinite ((float)child.getProperty ("value")))
+        if (apvts.getParameter (child.getProperty ("id").toString()) != nullptr &&
+            child.hasProperty ("value") && !std::isfinite ((double)child.getProperty ("value")))
             child.removeProperty ("value", nullptr);
 }
 } // namespace
@@ -68,7 +71,7 @@ void TambroProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (!tree.isValid())
         return;
 
-    dropNonFiniteValues (tree);
+    dropNonFiniteParameterValues (tree, apvts);
     addChildrenForUnnamedParameters (tree, apvts, getParameters());
     apvts.replaceState (tree);
 }

@@ -157,24 +157,50 @@ TEST_F (StateBlob, MissingChildKeepsValueAndChildWithoutValueTakesDefault)
     EXPECT_EQ (value (*processor, "volume"), -6.0f);
 }
 
-// A value that is no finite number comes from a corrupted file: the parameter takes its default
-// instead, and the audio stays finite.
-TEST_F (StateBlob, NonFiniteValuesAreTakenAsMissingValues)
+// A value that is NaN or infinite comes from a corrupted file: the parameter takes its default
+// instead, and the audio stays finite. A finite value beyond what a float holds is still a number and
+// lands on the end of the parameter's range.
+TEST_F (StateBlob, NonFiniteValuesAreTakenAsMissingAndHugeOnesAreLimitedToTheRange)
 {
-    const auto tree = treeOf (save (*processor));
-    const double corrupt[] = {std::numeric_limits<double>::quiet_NaN(),
-                              std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity()};
-
-    for (double bad : corrupt)
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    enum class Lands
     {
-        set (*processor, "drive", 0.9f);
-        set (*processor, "kick_level", 0.3f);
+        onDefault,
+        onRangeStart,
+        onRangeEnd
+    };
+    struct Case
+    {
+        std::string id;
+        juce::var stored;
+        Lands lands;
+    };
+    const Case cases[] = {
+        {"drive", nan, Lands::onDefault},
+        {"drive", infinity, Lands::onDefault},
+        {"drive", -infinity, Lands::onDefault},
+        {"drive", "nancy", Lands::onDefault},
+        {"volume", "Infinite Pad", Lands::onDefault},
+        {"drive", 1e300, Lands::onRangeEnd},
+        {"drive", -1e300, Lands::onRangeStart},
+        {"volume", 1e39, Lands::onRangeEnd},
+        {"volume", -1e39, Lands::onRangeStart},
+        {"kick_level", 1e300, Lands::onRangeEnd},
+    };
+    const auto tree = treeOf (save (*processor));
+
+    for (const auto& c : cases)
+    {
+        const auto& range = processor->apvts.getParameter (c.id)->getNormalisableRange();
+        set (*processor, c.id, range.convertFrom0to1 (0.3f));
         auto damaged = tree.createCopy();
-        damaged.getChildWithProperty ("id", "drive").setProperty ("value", bad, nullptr);
+        damaged.getChildWithProperty ("id", juce::String (c.id)).setProperty ("value", c.stored, nullptr);
         restore (*processor, blobOf (damaged));
-        EXPECT_EQ (value (*processor, "drive"), defaultOf ("drive")) << bad;
-        EXPECT_EQ (value (*processor, "kick_level"), defaultOf ("kick_level")) << bad;
+        const float expected = c.lands == Lands::onDefault      ? defaultOf (c.id)
+                               : c.lands == Lands::onRangeStart ? range.start
+                                                                : range.end;
+        EXPECT_EQ (value (*processor, c.id), expected) << c.id << " " << c.stored.toString();
     }
 
     processor->prepareToPlay (48000.0, 256);
@@ -185,6 +211,29 @@ TEST_F (StateBlob, NonFiniteValuesAreTakenAsMissingValues)
     for (int channel = 0; channel < 2; ++channel)
         for (int s = 0; s < 256; ++s)
             ASSERT_TRUE (std::isfinite (buffer.getSample (channel, s))) << channel << " " << s;
+}
+
+// Children that name no parameter are saved again exactly as they came, even with values that would
+// count as corrupt for a parameter.
+TEST_F (StateBlob, ChildrenNamingNoParameterKeepWhateverValueTheyHold)
+{
+    const juce::var values[] = {std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(), 1e300, "Infinite Pad", "nancy"};
+    auto tree = treeOf (save (*processor));
+    for (const auto& v : values)
+        tree.appendChild (paramChild ("future_" + v.toString().toStdString(), v), nullptr);
+
+    restore (*processor, blobOf (tree));
+    const auto saved = treeOf (save (*processor));
+
+    // Compared as bytes: a NaN value is equal to nothing, itself included.
+    for (const auto& child : tree)
+    {
+        if (processor->apvts.getParameter (child.getProperty ("id").toString()) != nullptr)
+            continue;
+        const auto savedChild = saved.getChildWithProperty ("id", child.getProperty ("id"));
+        EXPECT_EQ (blobOf (savedChild), blobOf (child)) << child.getProperty ("id").toString();
+    }
 }
 
 // A parameter that the blob does not name keeps its value, without a notification, and its child,
