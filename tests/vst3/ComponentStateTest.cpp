@@ -3,6 +3,8 @@
 
 #include "Vst3TestSupport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tambro::test
@@ -56,6 +58,25 @@ protected:
     Bytes chunk, blob;
     std::vector<double> savedValues;
 };
+
+// Where the 8 bytes of a parameter child's double "value" start in a chunk as the plug-in saves it:
+// the id text, then the property "value" with its size (9) and the double's type mark (4).
+std::size_t valueOffset (const Bytes& bytes, const std::string& id)
+{
+    Bytes pattern (id.begin(), id.end());
+    pattern.push_back (0);
+    appendText (pattern, "value", true);
+    pattern.insert (pattern.end(), {0x01, 0x09, 0x04});
+    const auto at = std::search (bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    EXPECT_NE (at, bytes.end()) << id;
+    return (std::size_t) (at - bytes.begin()) + pattern.size();
+}
+
+Bytes withValue (Bytes bytes, const std::string& id, double value)
+{
+    std::memcpy (bytes.data() + valueOffset (bytes, id), &value, sizeof value); // little-endian, as saved
+    return bytes;
+}
 
 TEST_F (ComponentState, NewInstanceSavesBlobThenTheSixtyByteTrailerWithBypassOff)
 {
@@ -213,6 +234,51 @@ TEST_F (ComponentState, ShortOrUnmarkedChunksGoToTheProcessorWhole)
         EXPECT_EQ (valuesAfterRestore (*plugin, bytes), before);
         EXPECT_EQ (plugin->paramNormalized (bypassId), 1.0);
     }
+}
+
+// A saved value that a float cannot hold is still a number: the parameter lands on its range's end.
+// NaN and infinities are taken as missing: the parameter takes its default.
+TEST_F (ComponentState, HugeValuesAreLimitedToTheRangeAndNonFiniteOnesGiveTheDefault)
+{
+    struct Case
+    {
+        std::string id;
+        double stored, normalised;
+    };
+    const auto drive =
+        std::find (layoutOrderIds.begin(), layoutOrderIds.end(), "drive") - layoutOrderIds.begin();
+    const auto plugin = newInstance();
+    const double driveDefault = plugin->paramNormalized (vst3ParamId ("drive"));
+    const Case cases[] = {{"drive", 1e300, 1.0},
+                          {"volume", -1e39, 0.0},
+                          {"kick_level", 1e39, 1.0},
+                          {"drive", std::numeric_limits<double>::quiet_NaN(), driveDefault},
+                          {"drive", -std::numeric_limits<double>::infinity(), driveDefault}};
+
+    ASSERT_NE (savedValues[(std::size_t)drive], driveDefault);
+    for (const auto& c : cases)
+    {
+        const auto values = valuesAfterRestore (*plugin, withValue (chunk, c.id, c.stored));
+        const auto at =
+            std::find (layoutOrderIds.begin(), layoutOrderIds.end(), c.id) - layoutOrderIds.begin();
+        EXPECT_EQ (values[(std::size_t)at], c.normalised) << c.id << " " << c.stored;
+    }
+}
+
+// A child that names no parameter goes back out in the next save byte for byte, NaN value included.
+TEST_F (ComponentState, ChildNamingNoParameterIsSavedAgainAsItCame)
+{
+    auto foreign = withValue (chunk, "drive", std::numeric_limits<double>::quiet_NaN());
+    const auto at = valueOffset (foreign, "drive");
+    foreign[at - 12] = 'X'; // "drive" becomes "drivX", an id of no parameter
+    const Bytes foreignChild (foreign.begin() + (std::ptrdiff_t)at - 18,
+                              foreign.begin() + (std::ptrdiff_t)at + 8);
+
+    const auto plugin = newInstance();
+    valuesAfterRestore (*plugin, foreign);
+    const auto saved = plugin->componentState().value;
+    EXPECT_NE (std::search (saved.begin(), saved.end(), foreignChild.begin(), foreignChild.end()),
+               saved.end());
 }
 
 } // namespace
