@@ -60,7 +60,11 @@ void TambroEditor::PresetChangeHandler::operator()() const
     if (program < 0)
         return;
 
-    editor->processorRef.setCurrentProgram (program);
+    // The host learns of the new program here, where the user chose it; a program that the host
+    // sets through its program-change parameter already shows there and is not reported back.
+    auto& processor = editor->processorRef;
+    processor.setCurrentProgram (program);
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
 // Fills the box with the factory presets (item id = preset index + 1) and shows the processor's

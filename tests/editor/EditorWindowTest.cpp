@@ -73,6 +73,13 @@ constexpr Box levelKnob (int voice)
     return {114, 83 + 75 * voice, 182, 69};
 }
 constexpr Box brandWord{20, 16, 60, 14};
+constexpr Box presetBox{526, 32, 152, 28};
+
+// The centre of row k of the preset box's open menu, which lists the programs right below the box.
+constexpr int presetMenuRow (int k)
+{
+    return presetBox.y + presetBox.height + 1 + 26 * k + 13;
+}
 
 // The VST3 id that JUCE's client gives a parameter: the Java-style hash of its id string
 // (h = 31·h + character, in 32-bit arithmetic) with the top bit cleared.
@@ -354,6 +361,44 @@ TEST_F (EditorWindow, DraggingTheKickLevelKnobEditsTheParameterThroughTheControl
     }
 
     EXPECT_DOUBLE_EQ (edits[edits.size() - 2].value, after);
+}
+
+// The host's program-change parameter follows a program chosen in the editor, and the host hears of
+// it as an edit; a program that the host itself sets through that parameter is not echoed back.
+TEST_F (EditorWindow, ChoosingAPresetMovesTheHostsProgramParameter)
+{
+    const auto programId = ParamID{0x70727374}; // "prst"
+    const auto kickTune = vst3ParamId ("kick_tune");
+    ASSERT_EQ (plugin->paramNormalized (programId), 0.0);
+    plugin->handler().clear();
+
+    const auto closedMenuRow = window->capture().at (presetBox.centreX(), presetMenuRow (2));
+    click (presetBox.centreX(), presetBox.centreY());
+    ASSERT_TRUE (runLoop->runUntil (
+        [&] { return window->capture().at (presetBox.centreX(), presetMenuRow (2)) != closedMenuRow; }, 5s))
+        << "the preset menu did not open";
+    serve (300ms); // the menu takes no choice in the first moments after it opens
+    click (presetBox.centreX(), presetMenuRow (2)); // "Deep Sub"
+    ASSERT_TRUE (
+        runLoop->runUntil ([&] { return std::abs (plugin->paramNormalized (kickTune) - 0.10) < 1.0e-6; }, 5s))
+        << "choosing the preset did not apply it";
+
+    EXPECT_NEAR (plugin->paramNormalized (kickTune), 0.10, 1.0e-6);
+    EXPECT_NEAR (plugin->paramNormalized (programId), 2.0 / 3.0, 1.0e-12);
+    const auto calls = plugin->handler().calls();
+    const auto toProgram =
+        std::find_if (calls.begin(), calls.end(),
+                      [&] (const HandlerCall& call)
+                      { return call.kind == HandlerCall::Kind::performEdit && call.id == programId; });
+    ASSERT_NE (toProgram, calls.end());
+    EXPECT_NEAR (toProgram->value, 2.0 / 3.0, 1.0e-12);
+
+    plugin->handler().clear();
+    ASSERT_EQ (plugin->setParamNormalized (programId, 1.0 / 3.0), kResultOk);
+    serve (100ms);
+    EXPECT_NEAR (plugin->paramNormalized (kickTune), 0.40, 1.0e-6);
+    for (const auto& call : plugin->handler().calls())
+        EXPECT_FALSE (call.kind == HandlerCall::Kind::performEdit && call.id == programId) << call.value;
 }
 
 } // namespace
