@@ -1,11 +1,14 @@
 #include "editor/TambroEditor.h"
 #include "processor/TambroProcessor.h"
+#include "tests/ui/RecordingContext.h"
+#include "ui/KyrLookAndFeel.h"
 #include "ui/LabeledKnob.h"
 #include "ui/MeterComponent.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -22,9 +25,21 @@ const char* const knobParameterIds[] = {
 
 const char* const buttonTexts[] = {"KICK", "SNARE", "CLAP", "C.HAT", "O.HAT", "TOM", "RIM"};
 
+// A processor that logs the programs it is asked to select, then selects them.
+struct ProgramRequestLog : TambroProcessor
+{
+    std::vector<int> requested;
+
+    void setCurrentProgram (int index) override
+    {
+        requested.push_back (index);
+        TambroProcessor::setCurrentProgram (index);
+    }
+};
+
 struct EditorFixture : ::testing::Test
 {
-    TambroProcessor processor;
+    ProgramRequestLog processor;
     std::unique_ptr<TambroEditor> editor{dynamic_cast<TambroEditor*> (processor.createEditor())};
 
     juce::Component* child (int index) const { return editor->getChildComponent (index); }
@@ -48,6 +63,7 @@ struct EditorFixture : ::testing::Test
     }
 
     juce::ComboBox& presetBox() const { return *dynamic_cast<juce::ComboBox*> (child (30)); }
+    kyr::ui::MeterComponent& meter() const { return *dynamic_cast<kyr::ui::MeterComponent*> (child (31)); }
 
     static juce::Slider& sliderOf (kyr::ui::LabeledKnob& knob)
     {
@@ -65,6 +81,15 @@ struct EditorFixture : ::testing::Test
         processor.processBlock (buffer, midi);
     }
 };
+
+using kyr::ui::test::DrawCall;
+using kyr::ui::test::RecordingContext;
+
+void paintInto (RecordingContext& context, juce::Component& component)
+{
+    juce::Graphics g (context);
+    component.paint (g);
+}
 } // namespace
 
 TEST_F (EditorFixture, IsAFixedSizeWindowOfSevenHundredBySevenHundredTwenty)
@@ -149,11 +174,28 @@ TEST_F (EditorFixture, TriggerButtonsPostVelocityHundredToTheirVoicesSlot)
     }
 }
 
+TEST_F (EditorFixture, ATriggerClickForAVoiceOutsideTheKitChangesNothingInTheProcessor)
+{
+    // The processor's whole object representation, padding included: a store next to the trigger
+    // slots shows up here even where no member would notice it.
+    const auto bytesOf = [] (const TambroProcessor& p)
+    {
+        const auto* first = reinterpret_cast<const unsigned char*> (&p);
+        return std::vector<unsigned char> (first, first + sizeof (TambroProcessor));
+    };
+    const auto before = bytesOf (processor);
+    for (const int voice : {-1, 7})
+    {
+        TambroEditor::TriggerClickHandler{editor.get(), voice}();
+        EXPECT_TRUE (bytesOf (processor) == before) << voice;
+    }
+}
+
 TEST_F (EditorFixture, ThreeClicksWithinOneBlockGiveOneTrigger)
 {
     TambroProcessor reference;
-    for (auto* p : {&processor, &reference})
-        p->prepareToPlay (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    reference.prepareToPlay (48000.0, 256);
 
     auto& snare = *buttons()[1];
     snare.onClick();
@@ -203,6 +245,30 @@ TEST_F (EditorFixture, ChoosingAPresetAppliesItAndKnobsDoNotChangeTheProgram)
     EXPECT_EQ (processor.getCurrentProgram(), 1);
 }
 
+TEST_F (EditorFixture, EachChoiceInThePresetBoxSelectsItsProgramAndNoSelectionSelectsNone)
+{
+    struct Choice
+    {
+        int id;
+        std::vector<int> requestedSoFar;
+    };
+    // The box starts on "808 Kit" (id 1); id 0 is the box with nothing selected.
+    const Choice choices[] = {{0, {}}, {1, {0}}, {4, {0, 3}}, {0, {0, 3}}, {2, {0, 3, 1}}};
+    for (const auto& [id, requestedSoFar] : choices)
+    {
+        const auto programBefore = processor.getCurrentProgram();
+        const auto tuneBefore = plainValue ("kick_tune");
+        presetBox().setSelectedId (id, juce::sendNotificationSync);
+        EXPECT_EQ (processor.requested, requestedSoFar) << id;
+        if (id == 0)
+        {
+            EXPECT_EQ (processor.getCurrentProgram(), programBefore);
+            EXPECT_EQ (plainValue ("kick_tune"), tuneBefore);
+        }
+    }
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+}
+
 TEST_F (EditorFixture, HostProgramChangesShowOnlyInANewEditor)
 {
     processor.setCurrentProgram (2);
@@ -222,6 +288,72 @@ TEST_F (EditorFixture, RepaintsOnItsOwnTimerAndStylesEveryChildWithItsLookAndFee
     EXPECT_NE (dynamic_cast<kyr::ui::KyrLookAndFeel*> (lookAndFeel), nullptr);
     for (auto* c : editor->getChildren())
         EXPECT_EQ (&c->getLookAndFeel(), lookAndFeel);
+}
+
+// Watches the editor's children go: each must find the editor's timer stopped and the kit's
+// look-and-feel no longer in use.
+struct ChildDeletionWatch : juce::ComponentListener
+{
+    const juce::Timer& editorTimer;
+    int deleted = 0;
+    int deletedWhileTimerRan = 0;
+    int deletedWhileStyledByTheKit = 0;
+
+    explicit ChildDeletionWatch (const juce::Timer& timer)
+        : editorTimer (timer)
+    {
+    }
+
+    void componentBeingDeleted (juce::Component& child) override
+    {
+        ++deleted;
+        if (editorTimer.isTimerRunning())
+            ++deletedWhileTimerRan;
+        if (dynamic_cast<kyr::ui::KyrLookAndFeel*> (&child.getLookAndFeel()) != nullptr)
+            ++deletedWhileStyledByTheKit;
+    }
+};
+
+TEST_F (EditorFixture, ClosingStopsTheTimerAndDetachesTheLookAndFeelBeforeAnyChildGoes)
+{
+    ChildDeletionWatch watch (*editor);
+    for (auto* c : editor->getChildren())
+        c->addComponentListener (&watch);
+
+    editor.reset();
+    EXPECT_EQ (watch.deleted, 32);
+    EXPECT_EQ (watch.deletedWhileTimerRan, 0);
+    EXPECT_EQ (watch.deletedWhileStyledByTheKit, 0);
+}
+
+TEST_F (EditorFixture, TheMeterShowsThePeakOfTheBlockThatAClickPlayed)
+{
+    processor.prepareToPlay (48000.0, 256);
+    buttons()[0]->onClick();
+    juce::AudioBuffer<float> block (2, 256);
+    renderBlock (block);
+    const float peak = block.getMagnitude (0, 256);
+    ASSERT_GT (peak, 0.001f); // a bar neither empty ...
+    ASSERT_LT (peak, 1.0f);   // ... nor full
+
+    meter().timerCallback();
+    RecordingContext context;
+    paintInto (context, meter());
+    const auto shapes = context.callsOfKind (DrawCall::Kind::fillRoundedRect);
+    ASSERT_EQ (shapes.size(), 2u);
+
+    // The bar spans 60 dB: the filled part is the peak's height above -60 dB.
+    const float shown = shapes[1].area.getHeight() / shapes[0].area.getHeight();
+    EXPECT_NEAR (shown, (20.0f * std::log10 (peak) + 60.0f) / 60.0f, 1.0e-4f);
+}
+
+TEST_F (EditorFixture, TheMeterIsLabelledOut)
+{
+    RecordingContext context;
+    paintInto (context, meter());
+    const auto texts = context.callsOfKind (DrawCall::Kind::glyphs);
+    ASSERT_EQ (texts.size(), 1u);
+    EXPECT_EQ (texts[0].glyphNumbers, kyr::ui::test::glyphNumbersOf ("OUT", texts[0].font));
 }
 
 namespace
@@ -304,5 +436,51 @@ TEST_F (EditorFixture, HeaderTextsSitFlushLeftInTheirRowsAndLeftOfTheMeter)
         EXPECT_NEAR (ink.getCentreY(), row.expectedCentre, 3) << row.expectedCentre;
         EXPECT_GE (ink.getX(), 20) << row.expectedCentre;
         EXPECT_LE (ink.getX(), 23) << row.expectedCentre;
+    }
+}
+
+TEST_F (EditorFixture, HeaderTextsHaveTheirColoursWeightsAndSizes)
+{
+    const auto& t = kyr::ui::theme();
+    struct HeaderText
+    {
+        const char* text;
+        juce::Colour colour;
+        float height;
+        bool bold;
+        juce::String typeface;
+    };
+    const HeaderText expected[] = {
+        {"KYR", t.accent, 11.0f, true, juce::Font::getDefaultMonospacedFontName()},
+        {"TAMBRO", t.text, 22.0f, true, juce::Font::getDefaultSansSerifFontName()},
+        {"TAMBRO kit", t.dimText, 11.0f, false, juce::Font::getDefaultSansSerifFontName()},
+    };
+
+    RecordingContext context ({0, 0, 700, 720});
+    paintInto (context, *editor);
+
+    // Each text is one run of glyphs, drawn in the colour set last before it.
+    std::vector<std::pair<juce::Colour, DrawCall>> texts;
+    juce::Colour colour;
+    for (const auto& call : context.calls)
+    {
+        if (call.kind == DrawCall::Kind::colour)
+            colour = call.colour;
+        else if (call.kind == DrawCall::Kind::glyphs)
+            texts.emplace_back (colour, call);
+    }
+
+    ASSERT_EQ (texts.size(), std::size (expected));
+    for (size_t index = 0; index < texts.size(); ++index)
+    {
+        const auto& want = expected[index];
+        const auto& [drawnColour, drawn] = texts[index];
+        SCOPED_TRACE (want.text);
+        EXPECT_EQ (drawn.glyphNumbers, kyr::ui::test::glyphNumbersOf (want.text, drawn.font));
+        EXPECT_EQ (drawnColour.getARGB(), want.colour.getARGB());
+        EXPECT_EQ (drawn.font.getHeight(), want.height);
+        EXPECT_EQ (drawn.font.isBold(), want.bold);
+        EXPECT_FALSE (drawn.font.isItalic());
+        EXPECT_EQ (drawn.font.getTypefaceName(), want.typeface);
     }
 }

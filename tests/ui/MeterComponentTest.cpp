@@ -20,6 +20,27 @@ namespace
 {
 using Kind = DrawCall::Kind;
 
+// Stands in for a component's cached image to count the repaints asked of the component: a
+// visible component hands each repaint of its whole area to its cached image first.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    int wholeRepaints = 0;
+    int partialRepaints = 0;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++wholeRepaints;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++partialRepaints;
+        return true;
+    }
+    void releaseResources() override {}
+};
+
 // Opens the displayed level to the tests.
 class ProbeMeter : public MeterComponent
 {
@@ -87,6 +108,20 @@ TEST_F (Meter, StartsEmptyAndPollsEvery33Milliseconds)
     EXPECT_EQ (meter.getTimerInterval(), 33);
 }
 
+TEST_F (Meter, EveryTickRepaintsTheWholeMeter)
+{
+    meter.setSize (52, 44);
+    meter.setVisible (true);
+    auto* counter = new RepaintCounter;
+    meter.setCachedComponentImage (counter); // the meter owns it from here on
+    const int wholeRepaintsBefore = counter->wholeRepaints;
+
+    for (const float peak : {0.5f, 0.5f, 0.0f})
+        tick (peak);
+    EXPECT_EQ (counter->wholeRepaints - wholeRepaintsBefore, 3);
+    EXPECT_EQ (counter->partialRepaints, 0);
+}
+
 TEST_F (Meter, BallisticsTickByTick)
 {
     for (const auto& c : ballisticsCases)
@@ -142,6 +177,7 @@ TEST_F (Meter, LabelIsDrawnInTheBottomStripInTheSmallBoldMonospacedFont)
 
     // "OUT", one glyph each, on a baseline inside the strip (29 to 44), starting in the left half
     // and ending in the right half.
+    EXPECT_EQ (calls[1].glyphNumbers, glyphNumbersOf ("OUT", font));
     const auto& glyphs = calls[1].glyphPositions;
     ASSERT_EQ (glyphs.size(), 3u);
     for (const auto& p : glyphs)

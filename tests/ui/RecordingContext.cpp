@@ -41,6 +41,20 @@ void RecordingContext::addTransform (const juce::AffineTransform&)
     ADD_FAILURE() << "unexpected transform of the recording context";
 }
 
+std::vector<uint16_t> glyphNumbersOf (const juce::String& text, const juce::Font& font)
+{
+    RecordingContext context;
+    {
+        juce::Graphics g (context);
+        g.setFont (font);
+        g.drawSingleLineText (text, 0, 0);
+    }
+    std::vector<uint16_t> numbers;
+    for (const auto& call : context.callsOfKind (DrawCall::Kind::glyphs))
+        numbers.insert (numbers.end(), call.glyphNumbers.begin(), call.glyphNumbers.end());
+    return numbers;
+}
+
 DrawCall& RecordingContext::record (DrawCall::Kind kind)
 {
     calls.push_back ({});
@@ -107,11 +121,13 @@ void RecordingContext::drawEllipse (const juce::Rectangle<float>& area, float li
     call.width = lineThickness;
 }
 
-void RecordingContext::drawGlyphs (juce::Span<const uint16_t>, juce::Span<const juce::Point<float>> positions,
+void RecordingContext::drawGlyphs (juce::Span<const uint16_t> glyphs,
+                                   juce::Span<const juce::Point<float>> positions,
                                    const juce::AffineTransform& transform)
 {
     auto& call = record (DrawCall::Kind::glyphs);
     call.font = font;
+    call.glyphNumbers.assign (glyphs.begin(), glyphs.end());
     for (const auto& p : positions)
         call.glyphPositions.push_back (p.transformedBy (transform));
 }

@@ -18,7 +18,7 @@ struct DrawCall
         drawEllipse,     // area, width = line thickness
         fillRect,        // area
         fillRoundedRect, // area, cornerSize
-        glyphs           // font, glyph positions (with their transform applied)
+        glyphs           // font, glyph numbers, glyph positions (with their transform applied)
     };
 
     Kind kind;
@@ -30,8 +30,12 @@ struct DrawCall
     juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::mitered;
     juce::PathStrokeType::EndCapStyle cap = juce::PathStrokeType::butt;
     juce::Font font{juce::FontOptions()};
+    std::vector<uint16_t> glyphNumbers;
     std::vector<juce::Point<float>> glyphPositions;
 };
+
+// The glyph numbers of a line of text in a font, as drawing it would hand them to the context.
+std::vector<uint16_t> glyphNumbersOf (const juce::String& text, const juce::Font& font);
 
 // A graphics context that draws nothing and records, in order, the colours, fills and strokes
 // that juce::Graphics hands to it. Its clip region is a fixed rectangle; origin changes and
