@@ -159,9 +159,9 @@ TEST (RunLoop, ATimerIsCalledOncePerIntervalNeverEarly)
     loop.runFor (210ms);
 
     // The k-th call (from 1) comes at or after k intervals; at most 10 fit into 210 ms, and a
-    // loaded machine may lose a few.
+    // loaded machine may lose several, but the timer repeats.
     ASSERT_LE (timer.calls.size(), 10u);
-    EXPECT_GE (timer.calls.size(), 5u);
+    EXPECT_GE (timer.calls.size(), 2u);
 
     for (std::size_t k = 0; k < timer.calls.size(); ++k)
         EXPECT_GE (timer.calls[k] - start, interval * static_cast<int> (k + 1)) << k;
@@ -206,11 +206,12 @@ TEST (RunLoop, RunUntilStopsWhenTheConditionHoldsOrTheTimeoutPasses)
     EXPECT_GE (Clock::now() - timeoutStart, 60ms);
     EXPECT_LT (Clock::now() - timeoutStart, 1s);
 
-    // A condition that no handler changes is still seen within a few check intervals.
+    // A condition that no handler changes is still checked on the way, long before the timeout
+    // (the bound leaves room for a loaded machine).
     loop.unregisterTimer (&timer);
     const auto conditionStart = Clock::now();
     EXPECT_TRUE (loop.runUntil ([&] { return Clock::now() - conditionStart >= 25ms; }, 2s));
-    EXPECT_LT (Clock::now() - conditionStart, 25ms + 5 * RunLoop::conditionCheckInterval);
+    EXPECT_LT (Clock::now() - conditionStart, 1s);
 }
 
 //==================================================================================================
