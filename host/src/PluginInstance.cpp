@@ -397,56 +397,106 @@ float* PluginInstance::input (int32 bus, int32 channel)
         .data();
 }
 
+namespace
+{
+
+// Hands out, block after block, the items whose positions lie in each block, in their own order,
+// walking once along them (sorted by block first, keeping their order inside a block).
+template <typename Item>
+class BlockItems
+{
+public:
+    using Position = std::int64_t (*) (const Item&);
+
+    BlockItems (std::vector<Item> unsorted, int32 blockSize, Position itemPosition)
+        : items (std::move (unsorted))
+        , size (blockSize)
+        , position (itemPosition)
+    {
+        std::stable_sort (items.begin(), items.end(),
+                          [this] (const Item& a, const Item& b) { return block (a) < block (b); });
+        next = items.begin();
+    }
+
+    // Calls deliver (item, offset in the block) for the items of the block that starts at `start`.
+    template <typename Deliver>
+    void forBlock (std::int64_t start, int32 length, Deliver&& deliver)
+    {
+        for (; next != items.end() && block (*next) <= start / size; ++next)
+            if (const auto at = position (*next); at >= start && at < start + length)
+                deliver (*next, static_cast<int32> (at - start));
+    }
+
+private:
+    std::int64_t block (const Item& item) const { return position (item) / size; }
+
+    std::vector<Item> items;
+    std::int64_t size;
+    Position position;
+    typename std::vector<Item>::const_iterator next;
+};
+
+} // namespace
+
+tresult PluginInstance::renderBlocks (std::int64_t totalSamples, int32 blockSize,
+                                      const std::vector<Event>& events,
+                                      const std::vector<AutomationPoint>& automation,
+                                      const std::function<void (int32)>& blockDone)
+{
+    tresult firstFailure = kResultOk;
+    EventList blockEvents;
+    ParameterChanges blockChanges;
+    BlockItems<Event> eventsByBlock (events, blockSize,
+                                     [] (const Event& e) -> std::int64_t { return e.sampleOffset; });
+    BlockItems<AutomationPoint> pointsByBlock (automation, blockSize,
+                                               [] (const AutomationPoint& p) { return p.position; });
+
+    for (std::int64_t start = 0; start < totalSamples; start += blockSize)
+    {
+        const auto length = static_cast<int32> (std::min<std::int64_t> (blockSize, totalSamples - start));
+        blockEvents.clear();
+        blockChanges.clear();
+        eventsByBlock.forBlock (start, length,
+                                [&] (Event event, int32 offset)
+                                {
+                                    event.sampleOffset = offset;
+                                    blockEvents.add (event);
+                                });
+        pointsByBlock.forBlock (start, length,
+                                [&] (const AutomationPoint& point, int32 offset)
+                                { blockChanges.add (point.id, offset, point.value); });
+
+        if (const auto code = process (length, &blockEvents, &blockChanges);
+            code != kResultOk && firstFailure == kResultOk)
+            firstFailure = code;
+        blockDone (length);
+    }
+
+    return firstFailure;
+}
+
 RenderResult PluginInstance::render (std::int64_t totalSamples, int32 blockSize,
                                      const std::vector<Event>& events,
                                      const std::vector<AutomationPoint>& automation)
 {
     RenderResult result;
-    EventList blockEvents;
-    ParameterChanges blockChanges;
-
-    for (std::int64_t start = 0; start < totalSamples; start += blockSize)
-    {
-        const auto length = static_cast<int32> (std::min<std::int64_t> (blockSize, totalSamples - start));
-        const auto inBlock = [&] (std::int64_t position)
-        { return position >= start && position < start + length; };
-        blockEvents.clear();
-        blockChanges.clear();
-
-        for (auto event : events)
+    result.code = renderBlocks (
+        totalSamples, blockSize, events, automation,
+        [&] (int32 length)
         {
-            if (inBlock (event.sampleOffset))
-            {
-                event.sampleOffset = static_cast<int32> (event.sampleOffset - start);
-                blockEvents.add (event);
-            }
-        }
+            if (result.channels.empty())
+                for (int32 bus = 0; bus < outputBusCount(); ++bus)
+                    for (int32 channel = 0; channel < outputChannelCount (bus); ++channel)
+                        result.channels.emplace_back().reserve (static_cast<std::size_t> (totalSamples));
 
-        for (const auto& point : automation)
-            if (inBlock (point.position))
-                blockChanges.add (point.id, static_cast<int32> (point.position - start), point.value);
-
-        if (const auto code = process (length, &blockEvents, &blockChanges);
-            code != kResultOk && result.code == kResultOk)
-            result.code = code;
-
-        if (result.channels.empty())
+            auto destination = result.channels.begin();
             for (int32 bus = 0; bus < outputBusCount(); ++bus)
-                for (int32 channel = 0; channel < outputChannelCount (bus); ++channel)
-                    result.channels.emplace_back().reserve (static_cast<std::size_t> (totalSamples));
-
-        auto destination = result.channels.begin();
-
-        for (int32 bus = 0; bus < outputBusCount(); ++bus)
-        {
-            for (int32 channel = 0; channel < outputChannelCount (bus); ++channel, ++destination)
-            {
-                const auto* samples = output (bus, channel);
-                destination->insert (destination->end(), samples, samples + length);
-            }
-        }
-    }
-
+                for (int32 channel = 0; channel < outputChannelCount (bus); ++channel, ++destination)
+                {
+                    const auto* samples = output (bus, channel);
+                    destination->insert (destination->end(), samples, samples + length);
+                }
+        });
     return result;
 }
 

@@ -1,17 +1,27 @@
 #include "AudioFiles.h"
+#include "MidiFileCases.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -37,9 +47,11 @@ struct Run
     std::string output;
 };
 
-Run runTool (const std::string& arguments)
+// Runs the tool in the working folder.
+Run runTool (const fs::path& workingFolder, const std::string& arguments)
 {
-    const std::string command = std::string ("\"") + TAMBRO_RENDER_TOOL + "\" " + arguments + " 2>&1";
+    const std::string command =
+        "cd \"" + workingFolder.string() + "\" && \"" + TAMBRO_RENDER_TOOL + "\" " + arguments + " 2>&1";
     std::string output;
     if (auto* pipe = popen (command.c_str(), "r"))
     {
@@ -69,6 +81,87 @@ std::vector<std::string> errorLines (const std::string& output)
     return lines;
 }
 
+std::string readText (const fs::path& path)
+{
+    const auto bytes = readAll (path);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::set<std::string> filesIn (const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator (folder))
+        names.insert (entry.path().filename().string());
+    return names;
+}
+
+// Waits up to a minute for a file of the folder whose name says it is a temporary file.
+bool waitForTemporaryFile (const fs::path& folder)
+{
+    for (int attempt = 0; attempt < 6000; ++attempt)
+    {
+        for (const auto& name : filesIn (folder))
+            if (name.find (".partial-") != std::string::npos)
+                return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return false;
+}
+
+// Starts a program with the default handling of SIGINT and SIGTERM, whatever this process does
+// with them; answers its process id, or -1.
+pid_t spawnWithDefaultSignals (const char* const* arguments)
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t signals;
+    sigemptyset (&signals);
+    sigaddset (&signals, SIGINT);
+    sigaddset (&signals, SIGTERM);
+    posix_spawnattr_setsigdefault (&attributes, &signals);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn (&pid, arguments[0], nullptr, &attributes, const_cast<char* const*> (arguments),
+                     environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy (&attributes);
+    return pid;
+}
+
+using tambro::render::cases::Bytes;
+
+Bytes variableLength (std::uint32_t value)
+{
+    Bytes bytes{(std::uint8_t) (value & 0x7f)};
+    while ((value >>= 7) != 0)
+        bytes.insert (bytes.begin(), (std::uint8_t) (0x80 | (value & 0x7f)));
+    return bytes;
+}
+
+// At 96 ticks per quarter and the default 120 bpm, a second is 192 ticks.
+Bytes ticksAt (double seconds)
+{
+    return variableLength ((std::uint32_t)std::lround (seconds * 192));
+}
+
+// A note at the start and another at `seconds`.
+Bytes noteAtSecondsFile (double seconds)
+{
+    using namespace tambro::render::cases;
+    return join ({header (0, 1, 96),
+                  track (join ({{0x00, 0x99, 36, 100}, ticksAt (seconds), {0x99, 38, 100}, endOfTrack}))});
+}
+
+// `count` note-ons at `seconds`.
+Bytes chordFile (double seconds, int count)
+{
+    using namespace tambro::render::cases;
+    auto events = join ({ticksAt (seconds), {0x99, 36, 100}});
+    for (int i = 1; i < count; ++i)
+        events.insert (events.end(), {0x00, 36, 100});
+    return join ({header (0, 1, 96), track (join ({events, endOfTrack}))});
+}
+
 struct RenderToolTest : ::testing::Test
 {
     fs::path folder = fs::temp_directory_path() / ("tambro-render-test-" + std::to_string (::getpid()));
@@ -81,9 +174,20 @@ struct RenderToolTest : ::testing::Test
 
 TEST_F (RenderToolTest, WavFileHoldsTheSamplesAsInterleavedFloats)
 {
-    const tambro::render::Channels channels{{0.5f, -0.25f, 1.0f}, {-1.0f, 0.0f, 0.125f}};
+    const float left[] = {0.5f, -0.25f, 1.0f}, right[] = {-1.0f, 0.0f, 0.125f};
     const auto path = prefix ("x.wav");
-    tambro::render::writeWavFile (path, channels, 44100);
+    {
+        tambro::render::OutputFile file (path);
+        tambro::render::WavWriter wav (file, 2, 44100, 3);
+        const float* const firstBlock[] = {left, right};
+        const float* const secondBlock[] = {left + 2, right + 2};
+        wav.write (firstBlock, 2);
+        wav.write (secondBlock, 1);
+        wav.finish();
+        file.close();
+        EXPECT_FALSE (fs::exists (path)) << "the file took its name before it was complete";
+        file.commit();
+    }
     const auto bytes = readAll (path);
     ASSERT_EQ (bytes.size(), 12u + 26u + 12u + 8u + 24u);
     EXPECT_EQ (std::string (bytes.begin(), bytes.begin() + 4), "RIFF");
@@ -105,8 +209,8 @@ TEST_F (RenderToolTest, WavFileHoldsTheSamplesAsInterleavedFloats)
 
 TEST_F (RenderToolTest, RendersTheDemoThroughTheBuiltBundle)
 {
-    const auto run = runTool ("--output \"" + prefix ("demo") +
-                              "\" --program \"Deep Sub\" --sample-rate 44100 --block-size 100");
+    const auto run = runTool (folder, "--output \"" + prefix ("demo") +
+                                          "\" --program \"Deep Sub\" --sample-rate 44100 --block-size 100");
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     const auto wav = readAll (prefix ("demo") + ".wav");
@@ -133,34 +237,111 @@ TEST_F (RenderToolTest, RendersTheDemoThroughTheBuiltBundle)
     EXPECT_NE (run.output.find ("right: peak"), std::string::npos) << run.output;
 }
 
-TEST_F (RenderToolTest, BadInputGetsAOneLineErrorAndNoOutputFiles)
+TEST_F (RenderToolTest, AFailedPictureKeepsTheEarlierFilesAndLeavesNoTemporaryFile)
 {
-    const fs::path badMidi = folder / "bad.mid";
-    std::ofstream (badMidi) << "MThd but not really";
+    const std::string earlierWav = "an earlier render", earlierPng = "its picture";
+    std::ofstream (prefix ("take.wav"), std::ios::binary) << earlierWav;
+    std::ofstream (prefix ("take.png"), std::ios::binary) << earlierPng;
+    {
+        // A picture without columns cannot be encoded.
+        tambro::render::RenderFiles files (prefix ("take"), 1, 48000, 2, 0);
+        const float samples[] = {0.5f, -0.5f};
+        const float* const channels[] = {samples};
+        files.add (channels, 2);
+        EXPECT_THROW (files.finish(), tambro::render::OutputFileError);
+    }
+    EXPECT_EQ (readText (prefix ("take.wav")), earlierWav);
+    EXPECT_EQ (readText (prefix ("take.png")), earlierPng);
+    EXPECT_EQ (filesIn (folder), (std::set<std::string>{"take.png", "take.wav"}));
+}
+
+TEST_F (RenderToolTest, BadInputGetsAOneLineErrorAndLeavesFilesAsTheyWere)
+{
+    using namespace tambro::render::cases;
+    const std::map<std::string, Bytes> inputs = {
+        {"bad.mid", Bytes{'M', 'T', 'h', 'd', ' ', 'b', 'u', 't'}},
+        {"overrun.mid", join ({header (0, 1, 0x01e0), track ({0x00})})},
+        {"long.mid", noteAtSecondsFile (599.0)},
+        {"chord.mid", chordFile (1.0, 1025)},
+        {"o.wav", oneNoteFile()},
+    };
+    for (const auto& [name, bytes] : inputs)
+        std::ofstream (folder / name, std::ios::binary)
+            .write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+    fs::create_directory (folder / "taken.png");
+
+    // Each runs in the folder with --output out unless it names an output of its own.
     const std::pair<const char*, std::string> cases[] = {
-        {"missing MIDI file", "--midi \"" + (folder / "absent.mid").string() + "\""},
-        {"malformed MIDI file", "--midi \"" + badMidi.string() + "\""},
+        {"missing MIDI file", "--midi absent.mid"},
+        {"malformed MIDI file", "--midi bad.mid"},
+        {"MIDI file that ends after a delta time", "--midi overrun.mid"},
         {"unknown program", "--program \"No Such Kit\""},
         {"sample rate not a number", "--sample-rate fast"},
         {"sample rate too low", "--sample-rate 100"},
         {"block size zero", "--block-size 0"},
         {"block size too large", "--block-size 100000"},
         {"unknown option", "--colour red"},
+        {"empty output name", "--output \"\""},
+        {"output name of a folder", "--output \"" + folder.string() + "/\""},
+        {"output that is the MIDI file", "--midi o.wav --output o"},
+        {"output that is a folder", "--output taken"},
     };
     for (const auto& [what, arguments] : cases)
     {
-        const auto run = runTool (arguments + " --output \"" + prefix ("out") + "\"");
+        const auto run = runTool (folder, "--output out " + arguments);
         EXPECT_NE (run.exitCode, 0) << what;
         EXPECT_EQ (errorLines (run.output).size(), 1u) << what << ": " << run.output;
-        EXPECT_FALSE (fs::exists (prefix ("out") + ".wav")) << what;
-        EXPECT_FALSE (fs::exists (prefix ("out") + ".png")) << what;
     }
 
-    const auto unwritable = runTool ("--output \"" + (folder / "no" / "such" / "x").string() + "\"");
+    // The bounds of a render name what they refuse.
+    const std::pair<const char*, const char*> bounds[] = {
+        {"long.mid", "longer than 10 minutes"},
+        {"chord.mid", "has more than 1024 note events in one block of 512 samples at 1.000 s"},
+    };
+    for (const auto& [file, message] : bounds)
+    {
+        const auto run = runTool (folder, std::string ("--output out --midi ") + file);
+        EXPECT_EQ (run.exitCode, 1) << file;
+        const auto lines = errorLines (run.output);
+        ASSERT_EQ (lines.size(), 1u) << file << ": " << run.output;
+        EXPECT_NE (lines[0].find (message), std::string::npos) << lines[0];
+    }
+
+    const auto unwritable = runTool (folder, "--output \"" + (folder / "no" / "such" / "x").string() + "\"");
     EXPECT_EQ (unwritable.exitCode, 1);
     const auto lines = errorLines (unwritable.output);
     ASSERT_EQ (lines.size(), 1u) << unwritable.output;
     EXPECT_EQ (lines[0].rfind ("tambro-render: cannot write", 0), 0u) << unwritable.output;
-    fs::remove (badMidi);
-    EXPECT_TRUE (nothingWritten());
+
+    EXPECT_EQ (readAll (folder / "o.wav"), inputs.at ("o.wav"));
+    EXPECT_TRUE (fs::is_empty (folder / "taken.png"));
+    std::set<std::string> expected{"taken.png"};
+    for (const auto& input : inputs)
+        expected.insert (input.first);
+    EXPECT_EQ (filesIn (folder), expected);
+}
+
+TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
+{
+    const auto midi = noteAtSecondsFile (500.0);
+    std::ofstream (folder / "long.mid", std::ios::binary)
+        .write (reinterpret_cast<const char*> (midi.data()), (std::streamsize)midi.size());
+    const std::string earlierWav = "an earlier render";
+    std::ofstream (prefix ("take.wav"), std::ios::binary) << earlierWav;
+
+    for (int signal : {SIGINT, SIGTERM})
+    {
+        const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
+        const char* const arguments[] = {TAMBRO_RENDER_TOOL, "--midi",   midiPath.c_str(), "--sample-rate",
+                                         "384000",           "--output", output.c_str(),   nullptr};
+        const pid_t tool = spawnWithDefaultSignals (arguments);
+        ASSERT_GT (tool, 0);
+        EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
+        ::kill (tool, signal);
+        int status = 0;
+        ASSERT_EQ (::waitpid (tool, &status, 0), tool);
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << signal << ": status " << status;
+        EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.wav"})) << signal;
+        EXPECT_EQ (readText (prefix ("take.wav")), earlierWav) << signal;
+    }
 }

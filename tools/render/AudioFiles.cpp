@@ -3,64 +3,58 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
-#include <functional>
-#include <memory>
+#include <limits>
+#include <utility>
+
 #include <unistd.h>
 
 namespace tambro::render
 {
 namespace
 {
-using FileHandle = std::unique_ptr<std::FILE, int (*) (std::FILE*)>;
+// The temporary names of the output files that exist, for the signal handler. It may only read
+// them and call async-signal-safe functions.
+std::atomic<const char*> temporaryNames[8];
+static_assert (std::atomic<const char*>::is_always_lock_free);
 
-// Runs write on a temporary file beside path and renames it to path once it is complete; on any
-// failure the temporary file is removed and nothing appears under path.
-void writeAtomically (const std::string& path, const std::function<void (std::FILE*)>& write)
+bool recordTemporaryName (const char* name)
 {
-    const std::string temporary = path + ".partial-" + std::to_string (::getpid());
-    try
-    {
-        FileHandle file (std::fopen (temporary.c_str(), "wb"), &std::fclose);
-        if (file == nullptr)
-            throw OutputFileError ("cannot write " + path + ": " + std::strerror (errno));
-        write (file.get());
-        if (std::fflush (file.get()) != 0 || std::ferror (file.get()) != 0)
-            throw OutputFileError ("cannot write " + path + ": " + std::strerror (errno));
-        if (std::fclose (file.release()) != 0)
-            throw OutputFileError ("cannot write " + path + ": " + std::strerror (errno));
-        if (std::rename (temporary.c_str(), path.c_str()) != 0)
-            throw OutputFileError ("cannot write " + path + ": " + std::strerror (errno));
-    }
-    catch (...)
-    {
-        std::remove (temporary.c_str());
-        throw;
-    }
+    for (auto& slot : temporaryNames)
+        if (const char* expected = nullptr; slot.compare_exchange_strong (expected, name))
+            return true;
+    return false;
 }
 
-void putBytes (std::FILE* file, const void* data, std::size_t size)
+void forgetTemporaryName (const char* name)
 {
-    if (std::fwrite (data, 1, size, file) != size)
-        throw OutputFileError (std::string ("write failed: ") + std::strerror (errno));
+    for (auto& slot : temporaryNames)
+        if (const char* expected = name; slot.compare_exchange_strong (expected, nullptr))
+            return;
 }
 
-void putLittleEndian (std::FILE* file, std::uint32_t value, int numBytes)
+extern "C" void removeTemporaryFilesAndEnd (int signal)
 {
-    std::uint8_t bytes[4];
+    for (auto& slot : temporaryNames)
+        if (const char* name = slot.load())
+            ::unlink (name);
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
+
+void appendLittleEndian (std::vector<std::uint8_t>& bytes, std::uint32_t value, int numBytes)
+{
     for (int i = 0; i < numBytes; ++i)
-        bytes[i] = (std::uint8_t) (value >> (8 * i));
-    putBytes (file, bytes, (std::size_t)numBytes);
+        bytes.push_back ((std::uint8_t) (value >> (8 * i)));
 }
 
-void putFloat (std::FILE* file, float sample)
+void appendText (std::vector<std::uint8_t>& bytes, const char* fourCharacters)
 {
-    std::uint32_t bits;
-    std::memcpy (&bits, &sample, sizeof (bits));
-    putLittleEndian (file, bits, 4);
+    bytes.insert (bytes.end(), fourCharacters, fourCharacters + 4);
 }
 
 constexpr std::uint32_t wavFloatFormat = 3; // WAVE_FORMAT_IEEE_FLOAT
@@ -106,48 +100,42 @@ int rowOf (float sample, int top, int laneHeight)
     return top + half - (int)std::lround (clamped * (float)(half - 2));
 }
 
-void drawLane (Picture& picture, const std::vector<float>& samples, int top, int laneHeight)
+void drawLane (Picture& picture, const WaveformPeaks& peaks, int channel, int laneHeight)
 {
+    const int top = channel * laneHeight;
     for (int x = 0; x < picture.width; ++x)
         picture.set (x, top + laneHeight / 2, pictureCentreLine);
 
-    if (samples.empty())
+    if (!peaks.hasSamples())
         return;
 
     for (int x = 0; x < picture.width; ++x)
-    {
-        const std::size_t begin = samples.size() * (std::size_t)x / (std::size_t)picture.width;
-        const std::size_t end =
-            std::max (begin + 1, samples.size() * (std::size_t) (x + 1) / (std::size_t)picture.width);
-        const auto [low, high] =
-            std::minmax_element (samples.begin() + (std::ptrdiff_t)begin,
-                                 samples.begin() + (std::ptrdiff_t)std::min (end, samples.size()));
-        for (int y = rowOf (*high, top, laneHeight); y <= rowOf (*low, top, laneHeight); ++y)
+        for (int y = rowOf (peaks.highest (channel, x), top, laneHeight);
+             y <= rowOf (peaks.lowest (channel, x), top, laneHeight); ++y)
             picture.set (x, y, pictureWave);
-    }
 }
 
-void writePng (std::FILE* file, const Picture& picture)
+void writePng (OutputFile& file, const Picture& picture)
 {
     png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct (png) : nullptr;
     if (png == nullptr || info == nullptr)
     {
         png_destroy_write_struct (&png, nullptr);
-        throw OutputFileError ("cannot set up the PNG writer");
+        throw OutputFileError ("cannot write " + file.path() + ": cannot set up the PNG writer");
     }
 
     std::vector<png_bytep> rows ((std::size_t)picture.height);
     for (int y = 0; y < picture.height; ++y)
         rows[(std::size_t)y] =
-            const_cast<png_bytep> (&picture.pixels[(std::size_t)y * (std::size_t)picture.width * 3]);
+            const_cast<png_bytep> (picture.pixels.data() + (std::size_t)y * (std::size_t)picture.width * 3);
 
     bool failed = false;
     if (setjmp (png_jmpbuf (png)) != 0)
         failed = true;
     else
     {
-        png_init_io (png, file);
+        png_init_io (png, file.stream());
         png_set_IHDR (png, info, (png_uint_32)picture.width, (png_uint_32)picture.height, 8,
                       PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                       PNG_FILTER_TYPE_DEFAULT);
@@ -157,50 +145,189 @@ void writePng (std::FILE* file, const Picture& picture)
     }
     png_destroy_write_struct (&png, &info);
     if (failed)
-        throw OutputFileError ("PNG encoding failed");
+        throw OutputFileError ("cannot write " + file.path() + ": PNG encoding failed");
 }
 } // namespace
 
-void writeWavFile (const std::string& path, const Channels& channels, int sampleRate)
+OutputFile::OutputFile (std::string path)
+    : name (std::move (path))
+    , temporaryName (name + ".partial-" + std::to_string (::getpid()))
+    , file (std::fopen (temporaryName.c_str(), "wbx"))
 {
-    const auto numChannels = (std::uint32_t)channels.size();
-    const auto numFrames = channels.empty() ? std::size_t (0) : channels.front().size();
-    const auto dataBytes = (std::uint64_t)numFrames * numChannels * 4;
-    if (dataBytes > 0xffffffffull - 64)
-        throw OutputFileError ("cannot write " + path + ": the audio is too long for a WAV file");
-
-    writeAtomically (path,
-                     [&] (std::FILE* file)
-                     {
-                         putBytes (file, "RIFF", 4);
-                         putLittleEndian (file, (std::uint32_t) (4 + 26 + 12 + 8 + dataBytes), 4);
-                         putBytes (file, "WAVE", 4);
-                         putBytes (file, "fmt ", 4);
-                         putLittleEndian (file, 18, 4);
-                         putLittleEndian (file, wavFloatFormat, 2);
-                         putLittleEndian (file, numChannels, 2);
-                         putLittleEndian (file, (std::uint32_t)sampleRate, 4);
-                         putLittleEndian (file, (std::uint32_t)sampleRate * numChannels * 4, 4);
-                         putLittleEndian (file, numChannels * 4, 2);
-                         putLittleEndian (file, 32, 2);
-                         putLittleEndian (file, 0, 2); // no extension
-                         putBytes (file, "fact", 4);
-                         putLittleEndian (file, 4, 4);
-                         putLittleEndian (file, (std::uint32_t)numFrames, 4);
-                         putBytes (file, "data", 4);
-                         putLittleEndian (file, (std::uint32_t)dataBytes, 4);
-                         for (std::size_t frame = 0; frame < numFrames; ++frame)
-                             for (const auto& channel : channels)
-                                 putFloat (file, channel[frame]);
-                     });
+    if (file == nullptr)
+        fail();
+    if (!recordTemporaryName (temporaryName.c_str()))
+    {
+        std::fclose (file);
+        std::remove (temporaryName.c_str());
+        throw OutputFileError ("cannot write " + name + ": too many output files at once");
+    }
 }
 
-void writeWaveformPng (const std::string& path, const Channels& channels, int width, int laneHeight)
+OutputFile::~OutputFile()
 {
-    Picture picture (width, laneHeight * std::max (1, (int)channels.size()));
-    for (std::size_t channel = 0; channel < channels.size(); ++channel)
-        drawLane (picture, channels[channel], (int)channel * laneHeight, laneHeight);
+    if (file != nullptr)
+        std::fclose (file);
+    if (!committed)
+    {
+        std::remove (temporaryName.c_str());
+        forgetTemporaryName (temporaryName.c_str());
+    }
+}
 
-    writeAtomically (path, [&] (std::FILE* file) { writePng (file, picture); });
+void OutputFile::fail() const
+{
+    throw OutputFileError ("cannot write " + name + ": " + std::strerror (errno));
+}
+
+void OutputFile::write (const void* data, std::size_t size)
+{
+    if (std::fwrite (data, 1, size, file) != size)
+        fail();
+}
+
+void OutputFile::close()
+{
+    const bool written = std::fflush (file) == 0 && std::ferror (file) == 0;
+    const bool closed = std::fclose (std::exchange (file, nullptr)) == 0;
+    if (!written || !closed)
+        fail();
+}
+
+void OutputFile::commit()
+{
+    if (std::rename (temporaryName.c_str(), name.c_str()) != 0)
+        fail();
+    committed = true;
+    forgetTemporaryName (temporaryName.c_str());
+}
+
+void removeTemporaryFilesOnInterrupt()
+{
+    for (int signal : {SIGINT, SIGTERM})
+        if (std::signal (signal, removeTemporaryFilesAndEnd) == SIG_IGN)
+            std::signal (signal, SIG_IGN);
+}
+
+WavWriter::WavWriter (OutputFile& output, int channels, int sampleRate, std::uint64_t numFrames)
+    : file (output)
+    , numChannels (channels)
+    , framesLeft (numFrames)
+{
+    const auto frameBytes = (std::uint32_t)numChannels * 4;
+    const auto dataBytes = numFrames * frameBytes;
+    if (dataBytes > 0xffffffffull - 64)
+        throw OutputFileError ("cannot write " + file.path() + ": the audio is too long for a WAV file");
+
+    std::vector<std::uint8_t> header;
+    appendText (header, "RIFF");
+    appendLittleEndian (header, (std::uint32_t) (4 + 26 + 12 + 8 + dataBytes), 4);
+    appendText (header, "WAVE");
+    appendText (header, "fmt ");
+    appendLittleEndian (header, 18, 4);
+    appendLittleEndian (header, wavFloatFormat, 2);
+    appendLittleEndian (header, (std::uint32_t)numChannels, 2);
+    appendLittleEndian (header, (std::uint32_t)sampleRate, 4);
+    appendLittleEndian (header, (std::uint32_t)sampleRate * frameBytes, 4);
+    appendLittleEndian (header, frameBytes, 2);
+    appendLittleEndian (header, 32, 2);
+    appendLittleEndian (header, 0, 2); // no extension
+    appendText (header, "fact");
+    appendLittleEndian (header, 4, 4);
+    appendLittleEndian (header, (std::uint32_t)numFrames, 4);
+    appendText (header, "data");
+    appendLittleEndian (header, (std::uint32_t)dataBytes, 4);
+    file.write (header.data(), header.size());
+}
+
+void WavWriter::write (const float* const* channels, int numSamples)
+{
+    if ((std::uint64_t)numSamples > framesLeft)
+        throw std::logic_error ("more samples than announced for " + file.path());
+    framesLeft -= (std::uint64_t)numSamples;
+
+    interleaved.clear();
+    for (int frame = 0; frame < numSamples; ++frame)
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &channels[channel][frame], sizeof (bits));
+            appendLittleEndian (interleaved, bits, 4);
+        }
+    file.write (interleaved.data(), interleaved.size());
+}
+
+void WavWriter::finish()
+{
+    if (framesLeft != 0)
+        throw std::logic_error ("fewer samples than announced for " + file.path());
+}
+
+WaveformPeaks::WaveformPeaks (int numChannels, std::uint64_t frames, int width)
+    : numFrames (frames)
+    , begins ((std::size_t)width)
+    , ends ((std::size_t)width)
+    , low ((std::size_t)numChannels,
+           std::vector<float> ((std::size_t)width, std::numeric_limits<float>::infinity()))
+    , high ((std::size_t)numChannels,
+            std::vector<float> ((std::size_t)width, -std::numeric_limits<float>::infinity()))
+{
+    for (std::size_t x = 0; x < begins.size(); ++x)
+    {
+        begins[x] = numFrames * x / begins.size();
+        ends[x] = std::min (numFrames, std::max (begins[x] + 1, numFrames * (x + 1) / begins.size()));
+    }
+}
+
+void WaveformPeaks::add (const float* const* channels, int numSamples)
+{
+    const auto start = position;
+    position += (std::uint64_t)numSamples;
+    for (auto x = firstOpenColumn; x < begins.size() && begins[x] < position; ++x)
+    {
+        const auto from = std::max (begins[x], start) - start;
+        const auto to = std::min (ends[x], position) - start;
+        for (std::size_t channel = 0; channel < low.size(); ++channel)
+            for (auto i = from; i < to; ++i)
+            {
+                low[channel][x] = std::min (low[channel][x], channels[channel][i]);
+                high[channel][x] = std::max (high[channel][x], channels[channel][i]);
+            }
+    }
+    while (firstOpenColumn < ends.size() && ends[firstOpenColumn] <= position)
+        ++firstOpenColumn;
+}
+
+void writeWaveformPng (OutputFile& file, const WaveformPeaks& peaks, int laneHeight)
+{
+    Picture picture (peaks.width(), laneHeight * std::max (1, peaks.channelCount()));
+    for (int channel = 0; channel < peaks.channelCount(); ++channel)
+        drawLane (picture, peaks, channel, laneHeight);
+    writePng (file, picture);
+}
+
+RenderFiles::RenderFiles (const std::string& prefix, int numChannels, int sampleRate, std::uint64_t numFrames,
+                          int pictureWidth)
+    : wavFile (prefix + ".wav")
+    , pngFile (prefix + ".png")
+    , wav (wavFile, numChannels, sampleRate, numFrames)
+    , peaks (numChannels, numFrames, pictureWidth)
+{
+}
+
+void RenderFiles::add (const float* const* channels, int numSamples)
+{
+    wav.write (channels, numSamples);
+    peaks.add (channels, numSamples);
+}
+
+void RenderFiles::finish()
+{
+    wav.finish();
+    wavFile.close();
+    writeWaveformPng (pngFile, peaks);
+    pngFile.close();
+    wavFile.commit();
+    pngFile.commit();
 }
 } // namespace tambro::render

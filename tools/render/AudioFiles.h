@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,16 +14,100 @@ struct OutputFileError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// Channels of equal length, one vector of samples per channel.
-using Channels = std::vector<std::vector<float>>;
+// A file that is written under a temporary name beside its own ("NAME.partial-PID", which this
+// object creates and which must not exist yet) and takes its own name only at commit(). Until then
+// the temporary file is removed when the object goes, or when SIGINT or SIGTERM ends the process
+// (see removeTemporaryFilesOnInterrupt); no other file is ever removed. Failures throw
+// OutputFileError with a line that names the file.
+class OutputFile
+{
+public:
+    explicit OutputFile (std::string path);
+    ~OutputFile();
+    OutputFile (const OutputFile&) = delete;
+    OutputFile& operator= (const OutputFile&) = delete;
 
-// Writes a RIFF/WAVE file of 32-bit float samples. The file appears under its name only when it
-// is complete: it is written to a temporary file beside it first and renamed. Throws
-// OutputFileError when the file cannot be written.
-void writeWavFile (const std::string& path, const Channels& channels, int sampleRate);
+    const std::string& path() const { return name; }
+    std::FILE* stream() const { return file; }
+    void write (const void* data, std::size_t size);
+    void close();  // flushes and closes the temporary file
+    void commit(); // after close(): renames the temporary file to the file's own name
 
-// Writes a PNG picture of the waveform: one lane per channel, the minimum and maximum of the
-// samples under each column. Written like the WAV file, complete or not at all.
-void writeWaveformPng (const std::string& path, const Channels& channels, int width = 1200,
-                       int laneHeight = 160);
+private:
+    [[noreturn]] void fail() const;
+
+    std::string name, temporaryName;
+    std::FILE* file = nullptr;
+    bool committed = false;
+};
+
+// From this call on, SIGINT and SIGTERM remove the temporary files of the OutputFile objects that
+// exist and then end the process as the signal would have. A signal that was ignored stays ignored.
+void removeTemporaryFilesOnInterrupt();
+
+// A RIFF/WAVE file of 32-bit float samples whose length is known before the samples come: the
+// header goes first, then the samples as they are rendered, block by block.
+class WavWriter
+{
+public:
+    // Throws OutputFileError when the length does not fit a WAV file.
+    WavWriter (OutputFile& file, int numChannels, int sampleRate, std::uint64_t numFrames);
+
+    // numSamples frames of numChannels channels.
+    void write (const float* const* channels, int numSamples);
+
+    // Checks that the announced number of frames was written.
+    void finish();
+
+private:
+    OutputFile& file;
+    int numChannels;
+    std::uint64_t framesLeft;
+    std::vector<std::uint8_t> interleaved;
+};
+
+// The lowest and highest sample under each column of a waveform picture, collected as the samples
+// come, for a length known beforehand. Column x covers the samples from numFrames * x / width up
+// to numFrames * (x + 1) / width, and at least one.
+class WaveformPeaks
+{
+public:
+    WaveformPeaks (int numChannels, std::uint64_t numFrames, int width = 1200);
+
+    void add (const float* const* channels, int numSamples);
+
+    int channelCount() const { return (int)low.size(); }
+    int width() const { return (int)begins.size(); }
+    bool hasSamples() const { return numFrames > 0; }
+    float lowest (int channel, int column) const { return low[(std::size_t)channel][(std::size_t)column]; }
+    float highest (int channel, int column) const { return high[(std::size_t)channel][(std::size_t)column]; }
+
+private:
+    std::uint64_t numFrames, position = 0;
+    std::vector<std::uint64_t> begins, ends;
+    std::size_t firstOpenColumn = 0;
+    std::vector<std::vector<float>> low, high;
+};
+
+// Writes a PNG picture of the peaks into the file: one lane per channel, a vertical line from the
+// lowest to the highest sample in each column.
+void writeWaveformPng (OutputFile& file, const WaveformPeaks& peaks, int laneHeight = 160);
+
+// A render's two files, PREFIX.wav and PREFIX.png (its waveform picture), written as the samples
+// come for a length known beforehand. Both take their names only when both are complete, in
+// finish(); until then, and if finish() fails, files under those names stay as they were.
+class RenderFiles
+{
+public:
+    RenderFiles (const std::string& prefix, int numChannels, int sampleRate, std::uint64_t numFrames,
+                 int pictureWidth = 1200);
+
+    void add (const float* const* channels, int numSamples);
+    void finish();
+
+private:
+    OutputFile wavFile, pngFile;
+    WavWriter wav;
+    WaveformPeaks peaks;
+};
 } // namespace tambro::render

@@ -1,7 +1,6 @@
 #include "MidiFile.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 
 namespace tambro::render
@@ -24,12 +23,17 @@ public:
 
     std::uint8_t byte (const char* what)
     {
-        if (atEnd())
-            throw MidiFileError (std::string ("unexpected end of data in ") + what);
-        return *next++;
+        const auto b = peek (what);
+        ++next;
+        return b;
     }
 
-    std::uint8_t peek() const { return *next; }
+    std::uint8_t peek (const char* what) const
+    {
+        if (atEnd())
+            throw MidiFileError (std::string ("unexpected end of data in ") + what);
+        return *next;
+    }
 
     std::uint32_t bigEndian (int numBytes, const char* what)
     {
@@ -67,6 +71,12 @@ private:
     const std::uint8_t* last;
 };
 
+struct TempoChange
+{
+    std::uint64_t tick;
+    double microsecondsPerQuarter;
+};
+
 struct TimedNote
 {
     std::uint64_t tick;
@@ -85,7 +95,7 @@ int channelMessageDataBytes (std::uint8_t status)
 }
 
 void readTrack (ByteReader track, int trackIndex, std::vector<TimedNote>& notes,
-                std::map<std::uint64_t, double>& tempoChanges)
+                std::vector<TempoChange>& tempoChanges)
 {
     std::uint64_t tick = 0;
     std::uint8_t runningStatus = 0;
@@ -93,7 +103,7 @@ void readTrack (ByteReader track, int trackIndex, std::vector<TimedNote>& notes,
     while (!track.atEnd())
     {
         tick += track.variableLength ("an event's delta time");
-        std::uint8_t status = track.peek();
+        std::uint8_t status = track.peek ("an event");
 
         if (status < 0x80)
         {
@@ -117,7 +127,7 @@ void readTrack (ByteReader track, int trackIndex, std::vector<TimedNote>& notes,
                 const auto microseconds = payload.bigEndian (3, "a tempo event");
                 if (microseconds == 0)
                     throw MidiFileError ("tempo of zero microseconds per quarter note");
-                tempoChanges[tick] = (double)microseconds;
+                tempoChanges.push_back ({tick, (double)microseconds});
             }
             if (type == 0x2f)
                 return;
@@ -150,41 +160,35 @@ void readTrack (ByteReader track, int trackIndex, std::vector<TimedNote>& notes,
     }
 }
 
-// Seconds from the start of the file for every tick, following the tempo map.
-class TempoMap
+// Seconds from the start of the file at ticks asked for in rising order: one walk along the tempo
+// changes (sorted by tick; of several at one tick the last counts), whatever the number of ticks.
+class TempoWalk
 {
 public:
-    TempoMap (const std::map<std::uint64_t, double>& changes, double secondsPerTickAtUnitTempo,
-              bool followsTempo)
-        : tempoChanges (changes)
+    TempoWalk (const std::vector<TempoChange>& changes, double initialTempo, double secondsPerTickAtUnitTempo)
+        : next (changes.begin())
+        , end (changes.end())
+        , tempo (initialTempo)
         , scale (secondsPerTickAtUnitTempo)
-        , metrical (followsTempo)
     {
     }
 
-    double seconds (std::uint64_t tick) const
+    double seconds (std::uint64_t tick)
     {
-        if (!metrical)
-            return (double)tick * scale;
-
-        double result = 0.0;
-        std::uint64_t segmentStart = 0;
-        double tempo = defaultMicrosecondsPerQuarter;
-        for (const auto& [changeTick, microseconds] : tempoChanges)
+        for (; next != end && next->tick < tick; ++next)
         {
-            if (changeTick >= tick)
-                break;
-            result += (double)(changeTick - segmentStart) * tempo * scale;
-            segmentStart = changeTick;
-            tempo = microseconds;
+            elapsed += (double)(next->tick - segmentStart) * tempo * scale;
+            segmentStart = next->tick;
+            tempo = next->microsecondsPerQuarter;
         }
-        return result + (double)(tick - segmentStart) * tempo * scale;
+        return elapsed + (double)(tick - segmentStart) * tempo * scale;
     }
 
 private:
-    const std::map<std::uint64_t, double>& tempoChanges;
-    double scale;
-    bool metrical;
+    std::vector<TempoChange>::const_iterator next, end;
+    double tempo, scale;
+    double elapsed = 0.0;
+    std::uint64_t segmentStart = 0;
 };
 } // namespace
 
@@ -211,7 +215,7 @@ std::vector<MidiNote> readMidiFile (const std::vector<std::uint8_t>& bytes)
         throw MidiFileError ("MIDI file with a time division of zero");
 
     std::vector<TimedNote> notes;
-    std::map<std::uint64_t, double> tempoChanges;
+    std::vector<TempoChange> tempoChanges;
     for (int trackIndex = 0; trackIndex < (int)numTracks; ++trackIndex)
     {
         if (file.remaining() < 8)
@@ -230,6 +234,9 @@ std::vector<MidiNote> readMidiFile (const std::vector<std::uint8_t>& bytes)
     std::stable_sort (notes.begin(), notes.end(),
                       [] (const TimedNote& a, const TimedNote& b)
                       { return a.tick != b.tick ? a.tick < b.tick : a.track < b.track; });
+    // Tracks were read in order, so of the changes at one tick the one that counts stays last.
+    std::stable_sort (tempoChanges.begin(), tempoChanges.end(),
+                      [] (const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
 
     const bool smpte = (division & 0x8000u) != 0;
     const int framesPerSecond = smpte ? 256 - (int)(division >> 8) : 0;
@@ -237,8 +244,10 @@ std::vector<MidiNote> readMidiFile (const std::vector<std::uint8_t>& bytes)
     if (smpte && (framesPerSecond <= 0 || ticksPerFrame == 0))
         throw MidiFileError ("invalid SMPTE time division");
 
-    const TempoMap tempo (
-        tempoChanges, smpte ? 1.0 / (framesPerSecond * ticksPerFrame) : 1.0e-6 / (double)division, !smpte);
+    if (smpte)
+        tempoChanges.clear(); // SMPTE ticks have a fixed length: the tempo map does not apply
+    TempoWalk tempo (tempoChanges, smpte ? 1.0 : defaultMicrosecondsPerQuarter,
+                     smpte ? 1.0 / (framesPerSecond * ticksPerFrame) : 1.0e-6 / (double)division);
 
     std::vector<MidiNote> result;
     result.reserve (notes.size());

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -23,10 +24,13 @@
 namespace
 {
 using namespace tambro;
+namespace fs = std::filesystem;
 
 constexpr double tailSeconds = 2.0;
 constexpr double longestRenderSeconds = 600.0;
 constexpr std::uintmax_t largestMidiFileBytes = 16 * 1024 * 1024;
+// JUCE's VST3 client takes time in proportion to the square of the number of events in one block.
+constexpr std::size_t mostEventsPerBlock = 1024;
 constexpr Steinberg::Vst::ParamID programParameterId = 0x70727374; // "prst"
 
 struct UsageError : std::runtime_error
@@ -101,6 +105,25 @@ Options parseOptions (int argc, char** argv)
     return options;
 }
 
+// Refuses an output prefix without a file name, outputs that are folders, and outputs that are the
+// MIDI file itself (the same file under any name).
+void checkOutputs (const Options& options)
+{
+    const auto name = fs::path (options.output).filename();
+    if (name.empty() || name == "." || name == "..")
+        throw UsageError ("--output needs a file name, not '" + options.output + "'");
+
+    for (const auto& path : {options.output + ".wav", options.output + ".png"})
+    {
+        std::error_code ignored;
+        if (fs::is_directory (path, ignored))
+            throw render::OutputFileError ("cannot write " + path + ": it is a folder");
+        if (options.midiFile && fs::equivalent (*options.midiFile, path, ignored))
+            throw UsageError ("--output would overwrite the MIDI file " + *options.midiFile + " with " +
+                              path);
+    }
+}
+
 std::vector<render::MidiNote> loadMidiFile (const std::string& path)
 {
     std::ifstream file (path, std::ios::binary);
@@ -166,18 +189,58 @@ std::vector<Steinberg::Vst::Event> toEvents (const std::vector<render::MidiNote>
     return events;
 }
 
-void printLevels (const render::Channels& channels)
+// Refuses more than mostEventsPerBlock events in one block, naming the time of the first event too
+// many. The events are in time order.
+void checkEventsPerBlock (const std::vector<Steinberg::Vst::Event>& events, int blockSize, int sampleRate)
+{
+    std::size_t blockBegin = 0;
+    for (std::size_t i = 0; i < events.size(); ++i)
+    {
+        if (events[i].sampleOffset / blockSize != events[blockBegin].sampleOffset / blockSize)
+            blockBegin = i;
+        if (i - blockBegin == mostEventsPerBlock)
+        {
+            std::ostringstream message;
+            message.setf (std::ios::fixed);
+            message.precision (3);
+            message << "the MIDI file has more than " << mostEventsPerBlock << " note events in one block of "
+                    << blockSize << " samples at " << (double)events[i].sampleOffset / sampleRate << " s";
+            throw render::MidiFileError (message.str());
+        }
+    }
+}
+
+// The peak and RMS level of each channel of a render, collected block by block.
+class Levels
+{
+public:
+    void add (const float* const* channels, std::size_t numChannels, int numSamples)
+    {
+        peaks.resize (numChannels);
+        sumsOfSquares.resize (numChannels);
+        for (std::size_t c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                peaks[c] = std::max (peaks[c], (double)std::abs (channels[c][i]));
+                sumsOfSquares[c] += (double)channels[c][i] * channels[c][i];
+            }
+        numFrames += (std::uint64_t)numSamples;
+    }
+
+    void print() const;
+
+private:
+    std::vector<double> peaks, sumsOfSquares;
+    std::uint64_t numFrames = 0;
+};
+
+void Levels::print() const
 {
     const char* const names[] = {"left", "right"};
-    for (std::size_t c = 0; c < channels.size(); ++c)
+    for (std::size_t c = 0; c < peaks.size(); ++c)
     {
-        double peak = 0.0, sumOfSquares = 0.0;
-        for (float sample : channels[c])
-        {
-            peak = std::max (peak, (double)std::abs (sample));
-            sumOfSquares += (double)sample * sample;
-        }
-        const double rms = channels[c].empty() ? 0.0 : std::sqrt (sumOfSquares / (double)channels[c].size());
+        const double peak = peaks[c];
+        const double rms = numFrames == 0 ? 0.0 : std::sqrt (sumsOfSquares[c] / (double)numFrames);
         const auto decibels = [] (double x) { return x > 0.0 ? 20.0 * std::log10 (x) : -INFINITY; };
         std::ostringstream line;
         line.setf (std::ios::fixed);
@@ -193,13 +256,46 @@ void printLevels (const render::Channels& channels)
     }
 }
 
+// Plays the events through the plug-in into the render's files, block by block, and answers the
+// levels of its channels. The files take their names only when the whole render is written.
+Levels renderToFiles (host::PluginInstance& plugin, const Options& options, std::int64_t totalSamples,
+                      const std::vector<Steinberg::Vst::Event>& events)
+{
+    std::optional<render::RenderFiles> files;
+    Levels levels;
+    std::vector<const float*> channels;
+    const auto code = plugin.renderBlocks (
+        totalSamples, options.blockSize, events, {},
+        [&] (Steinberg::int32 numSamples)
+        {
+            channels.clear();
+            for (Steinberg::int32 bus = 0; bus < plugin.outputBusCount(); ++bus)
+                for (Steinberg::int32 channel = 0; channel < plugin.outputChannelCount (bus); ++channel)
+                    channels.push_back (plugin.output (bus, channel));
+            if (!files)
+                files.emplace (options.output, (int)channels.size(), options.sampleRate,
+                               (std::uint64_t)totalSamples);
+            files->add (channels.data(), numSamples);
+            levels.add (channels.data(), channels.size(), numSamples);
+        });
+    if (code != Steinberg::kResultOk)
+        throw host::HostError ("the plug-in failed to process a block");
+    files->finish();
+    return levels;
+}
+
 int run (const Options& options)
 {
+    checkOutputs (options);
+    render::removeTemporaryFilesOnInterrupt();
+
     const auto notes = options.midiFile ? loadMidiFile (*options.midiFile) : render::demoPattern();
     const double lastEvent = notes.empty() ? 0.0 : notes.back().seconds;
     if (lastEvent + tailSeconds > longestRenderSeconds)
         throw render::MidiFileError ("the MIDI file lasts longer than 10 minutes");
     const auto totalSamples = (std::int64_t)std::ceil ((lastEvent + tailSeconds) * options.sampleRate);
+    const auto events = toEvents (notes, options.sampleRate);
+    checkEventsPerBlock (events, options.blockSize, options.sampleRate);
 
     host::Module module (options.bundle);
     host::PluginInstance plugin (module, module.findClass ("Audio Module Class"));
@@ -210,28 +306,13 @@ int run (const Options& options)
         throw host::HostError ("the plug-in refused to start processing at " +
                                std::to_string (options.sampleRate) + " Hz");
 
-    const auto result = plugin.render (totalSamples, options.blockSize, toEvents (notes, options.sampleRate));
-    if (result.code != Steinberg::kResultOk)
-        throw host::HostError ("the plug-in failed to process a block");
-
-    const auto wav = options.output + ".wav";
-    const auto png = options.output + ".png";
-    render::writeWavFile (wav, result.channels, options.sampleRate);
-    try
-    {
-        render::writeWaveformPng (png, result.channels);
-    }
-    catch (...)
-    {
-        std::remove (wav.c_str());
-        throw;
-    }
+    const auto levels = renderToFiles (plugin, options, totalSamples, events);
 
     std::cout << "Rendered " << (double)totalSamples / options.sampleRate << " s at " << options.sampleRate
               << " Hz in blocks of " << options.blockSize << " samples"
               << (options.program ? " with program '" + *options.program + "'" : std::string()) << "\n";
-    printLevels (result.channels);
-    std::cout << "Wrote " << wav << "\nWrote " << png << "\n";
+    levels.print();
+    std::cout << "Wrote " << options.output << ".wav\nWrote " << options.output << ".png\n";
     return 0;
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,14 @@ public:
     RenderResult render (std::int64_t totalSamples, Steinberg::int32 blockSize,
                          const std::vector<Steinberg::Vst::Event>& events = {},
                          const std::vector<AutomationPoint>& automation = {});
+
+    // Renders like render() but keeps no output: after each block, `blockDone` is called with the
+    // block's length while output() holds its samples. The cost grows with the number of blocks plus
+    // the number of events and points. Answers the first process() code that was not kResultOk.
+    Steinberg::tresult renderBlocks (std::int64_t totalSamples, Steinberg::int32 blockSize,
+                                     const std::vector<Steinberg::Vst::Event>& events,
+                                     const std::vector<AutomationPoint>& automation,
+                                     const std::function<void (Steinberg::int32 numSamples)>& blockDone);
 
     //==================================================================================================
     // State, through a MemoryStream
