@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <numeric>
 
 namespace tambro::host
 {
@@ -401,39 +402,42 @@ namespace
 {
 
 // Hands out, block after block, the items whose positions lie in each block, in their own order,
-// walking once along them (sorted by block first, keeping their order inside a block).
+// walking once along them in the order of their blocks (an index sorted by block, which keeps the
+// items' own order inside a block). The items must outlive the object.
 template <typename Item>
 class BlockItems
 {
 public:
     using Position = std::int64_t (*) (const Item&);
 
-    BlockItems (std::vector<Item> unsorted, int32 blockSize, Position itemPosition)
-        : items (std::move (unsorted))
+    BlockItems (const std::vector<Item>& allItems, int32 blockSize, Position itemPosition)
+        : items (allItems)
+        , order (allItems.size())
         , size (blockSize)
         , position (itemPosition)
     {
-        std::stable_sort (items.begin(), items.end(),
-                          [this] (const Item& a, const Item& b) { return block (a) < block (b); });
-        next = items.begin();
+        std::iota (order.begin(), order.end(), std::size_t (0));
+        std::stable_sort (order.begin(), order.end(),
+                          [this] (std::size_t a, std::size_t b) { return block (a) < block (b); });
     }
 
     // Calls deliver (item, offset in the block) for the items of the block that starts at `start`.
     template <typename Deliver>
     void forBlock (std::int64_t start, int32 length, Deliver&& deliver)
     {
-        for (; next != items.end() && block (*next) <= start / size; ++next)
-            if (const auto at = position (*next); at >= start && at < start + length)
-                deliver (*next, static_cast<int32> (at - start));
+        for (; next < order.size() && block (order[next]) <= start / size; ++next)
+            if (const auto at = position (items[order[next]]); at >= start && at < start + length)
+                deliver (items[order[next]], static_cast<int32> (at - start));
     }
 
 private:
-    std::int64_t block (const Item& item) const { return position (item) / size; }
+    std::int64_t block (std::size_t index) const { return position (items[index]) / size; }
 
-    std::vector<Item> items;
+    const std::vector<Item>& items;
+    std::vector<std::size_t> order;
     std::int64_t size;
     Position position;
-    typename std::vector<Item>::const_iterator next;
+    std::size_t next = 0;
 };
 
 } // namespace

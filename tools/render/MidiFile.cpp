@@ -77,14 +77,13 @@ struct TempoChange
     double microsecondsPerQuarter;
 };
 
+// Sixteen bytes a note: a file may hold millions.
 struct TimedNote
 {
     std::uint64_t tick;
-    int track;
+    std::uint16_t track; // a file has at most 65535 tracks
     bool isNoteOn;
-    int channel;
-    int note;
-    int velocity;
+    std::uint8_t channel, note, velocity;
 };
 
 // Payload size of a channel message by its status byte (the status byte not counted).
@@ -156,7 +155,8 @@ void readTrack (ByteReader track, int trackIndex, std::vector<TimedNote>& notes,
 
         const auto kind = status & 0xf0u;
         if (kind == 0x90u || kind == 0x80u)
-            notes.push_back ({tick, trackIndex, kind == 0x90u && second != 0, status & 0x0f, first, second});
+            notes.push_back ({tick, (std::uint16_t)trackIndex, kind == 0x90u && second != 0,
+                              (std::uint8_t) (status & 0x0fu), first, second});
     }
 }
 

@@ -177,6 +177,7 @@ void selectProgram (host::PluginInstance& plugin, const std::string& name)
 std::vector<Steinberg::Vst::Event> toEvents (const std::vector<render::MidiNote>& notes, int sampleRate)
 {
     std::vector<Steinberg::Vst::Event> events;
+    events.reserve (notes.size());
     for (const auto& n : notes)
     {
         const auto position = (Steinberg::int32)std::llround (n.seconds * sampleRate);
@@ -208,6 +209,28 @@ void checkEventsPerBlock (const std::vector<Steinberg::Vst::Event>& events, int 
             throw render::MidiFileError (message.str());
         }
     }
+}
+
+// What the plug-in is to play: the events at their sample positions, and the render's length.
+struct Score
+{
+    std::vector<Steinberg::Vst::Event> events;
+    std::int64_t totalSamples;
+};
+
+// The notes of the MIDI file or of the demo as a score, within the bounds of a render: its length
+// is checked first, then the events of each block.
+Score prepareScore (const Options& options)
+{
+    const auto notes = options.midiFile ? loadMidiFile (*options.midiFile) : render::demoPattern();
+    const double lastEvent = notes.empty() ? 0.0 : notes.back().seconds;
+    if (lastEvent + tailSeconds > longestRenderSeconds)
+        throw render::MidiFileError ("the MIDI file lasts longer than 10 minutes");
+
+    Score score{toEvents (notes, options.sampleRate),
+                (std::int64_t)std::ceil ((lastEvent + tailSeconds) * options.sampleRate)};
+    checkEventsPerBlock (score.events, options.blockSize, options.sampleRate);
+    return score;
 }
 
 // The peak and RMS level of each channel of a render, collected block by block.
@@ -258,14 +281,13 @@ void Levels::print() const
 
 // Plays the events through the plug-in into the render's files, block by block, and answers the
 // levels of its channels. The files take their names only when the whole render is written.
-Levels renderToFiles (host::PluginInstance& plugin, const Options& options, std::int64_t totalSamples,
-                      const std::vector<Steinberg::Vst::Event>& events)
+Levels renderToFiles (host::PluginInstance& plugin, const Options& options, const Score& score)
 {
     std::optional<render::RenderFiles> files;
     Levels levels;
     std::vector<const float*> channels;
     const auto code = plugin.renderBlocks (
-        totalSamples, options.blockSize, events, {},
+        score.totalSamples, options.blockSize, score.events, {},
         [&] (Steinberg::int32 numSamples)
         {
             channels.clear();
@@ -274,7 +296,7 @@ Levels renderToFiles (host::PluginInstance& plugin, const Options& options, std:
                     channels.push_back (plugin.output (bus, channel));
             if (!files)
                 files.emplace (options.output, (int)channels.size(), options.sampleRate,
-                               (std::uint64_t)totalSamples);
+                               (std::uint64_t)score.totalSamples);
             files->add (channels.data(), numSamples);
             levels.add (channels.data(), channels.size(), numSamples);
         });
@@ -289,13 +311,7 @@ int run (const Options& options)
     checkOutputs (options);
     render::removeTemporaryFilesOnInterrupt();
 
-    const auto notes = options.midiFile ? loadMidiFile (*options.midiFile) : render::demoPattern();
-    const double lastEvent = notes.empty() ? 0.0 : notes.back().seconds;
-    if (lastEvent + tailSeconds > longestRenderSeconds)
-        throw render::MidiFileError ("the MIDI file lasts longer than 10 minutes");
-    const auto totalSamples = (std::int64_t)std::ceil ((lastEvent + tailSeconds) * options.sampleRate);
-    const auto events = toEvents (notes, options.sampleRate);
-    checkEventsPerBlock (events, options.blockSize, options.sampleRate);
+    const auto score = prepareScore (options);
 
     host::Module module (options.bundle);
     host::PluginInstance plugin (module, module.findClass ("Audio Module Class"));
@@ -306,10 +322,10 @@ int run (const Options& options)
         throw host::HostError ("the plug-in refused to start processing at " +
                                std::to_string (options.sampleRate) + " Hz");
 
-    const auto levels = renderToFiles (plugin, options, totalSamples, events);
+    const auto levels = renderToFiles (plugin, options, score);
 
-    std::cout << "Rendered " << (double)totalSamples / options.sampleRate << " s at " << options.sampleRate
-              << " Hz in blocks of " << options.blockSize << " samples"
+    std::cout << "Rendered " << (double)score.totalSamples / options.sampleRate << " s at "
+              << options.sampleRate << " Hz in blocks of " << options.blockSize << " samples"
               << (options.program ? " with program '" + *options.program + "'" : std::string()) << "\n";
     levels.print();
     std::cout << "Wrote " << options.output << ".wav\nWrote " << options.output << ".png\n";
