@@ -1,10 +1,12 @@
-// Writes the seed corpora of the two fuzz targets, made from the built bundle:
+// Writes the seed corpora of the fuzz targets, the state ones made from the built bundle:
 //   <dir>/state:     a real state blob, a foreign parameter tree
 //   <dir>/component: a real component chunk with the bypass off and on, the blob without trailer,
 //                    a trailer-only chunk, the foreign tree with a trailer
-// and empty working folders <dir>/state-work and <dir>/component-work for the inputs that the
-// fuzzers add.
+//   <dir>/midi:      the well-formed and the malformed files of the MIDI reader's tests
+// and empty working folders <dir>/state-work, <dir>/component-work and <dir>/midi-work for the
+// inputs that the fuzzers add.
 
+#include "MidiFileCases.h"
 #include "tambro/host/Module.h"
 #include "tambro/host/PluginInstance.h"
 
@@ -109,7 +111,7 @@ int main (int argc, char** argv)
     }
 
     const fs::path root = argv[1];
-    for (const char* folder : {"state", "component", "state-work", "component-work"})
+    for (const char* folder : {"state", "component", "midi", "state-work", "component-work", "midi-work"})
     {
         fs::remove_all (root / folder);
         fs::create_directories (root / folder);
@@ -132,5 +134,10 @@ int main (int argc, char** argv)
     write (root / "component" / "blob-without-trailer", blob);
     write (root / "component" / "trailer-only", bypassedTrailer);
     write (root / "component" / "foreign-with-trailer", concat (foreignTree(), trailer));
+
+    for (const auto& file : tambro::render::cases::wellFormedFiles())
+        write (root / "midi" / file.name, file.bytes);
+    for (const auto& file : tambro::render::cases::malformedFiles())
+        write (root / "midi" / (std::string ("malformed-") + file.name), file.bytes);
     return 0;
 }
