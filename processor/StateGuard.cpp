@@ -18,6 +18,42 @@ enum VarMarker : std::uint8_t
     binaryMarker = 8
 };
 
+// Whether the bytes are well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing beyond U+10FFFF. JUCE writes a name back with as many bytes as
+// its decoded characters need. For well-formed text that is the number of bytes it was read from;
+// for other text it can be fewer, and the name is then saved without its terminator and read back
+// as another tree.
+bool isWellFormedUtf8 (const std::uint8_t* next, const std::uint8_t* end)
+{
+    while (next != end)
+    {
+        const std::uint32_t lead = *next++;
+
+        if (lead < 0x80)
+            continue;
+
+        const int numContinuations = lead >= 0xf0 ? 3 : (lead >= 0xe0 ? 2 : 1);
+        const std::uint32_t smallest[] = {0x80, 0x800, 0x10000};
+        std::uint32_t code = lead & (0x3fu >> numContinuations);
+
+        if (lead < 0xc2 || lead > 0xf4 || end - next < numContinuations)
+            return false;
+
+        for (int i = 0; i < numContinuations; ++i, ++next)
+        {
+            if ((*next & 0xc0u) != 0x80u)
+                return false;
+
+            code = (code << 6) | (*next & 0x3fu);
+        }
+
+        if (code < smallest[numContinuations - 1] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
+
 // Follows JUCE's ValueTree::readFromStream and var::readFromStream over a byte range. Every
 // function answers false as soon as a read would leave the range or the stream holds something
 // that the writer never produces and the reader does not handle safely.
@@ -35,11 +71,11 @@ public:
         int numProperties = 0;
         int numChildren = 0;
 
-        if (depth > StateGuard::maxNestingDepth || !nonEmptyString() || !count (numProperties))
+        if (depth > StateGuard::maxNestingDepth || !name() || !count (numProperties))
             return false;
 
         for (int i = 0; i < numProperties; ++i)
-            if (!nonEmptyString() || !value (depth))
+            if (!name() || !value (depth))
                 return false;
 
         if (!count (numChildren))
@@ -73,16 +109,17 @@ private:
         return true;
     }
 
-    // A zero-terminated string whose first byte is not the terminator.
-    bool nonEmptyString()
+    // A type or property name: a zero-terminated, well-formed UTF-8 string whose first byte is not
+    // the terminator.
+    bool name()
     {
         for (auto* p = next; p != end; ++p)
         {
             if (*p == 0)
             {
-                const bool isEmpty = p == next;
+                const bool isValid = p != next && isWellFormedUtf8 (next, p);
                 next = p + 1;
-                return !isEmpty;
+                return isValid;
             }
         }
 

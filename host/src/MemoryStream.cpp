@@ -8,9 +8,21 @@ namespace tambro::host
 
 using namespace Steinberg;
 
-MemoryStream::MemoryStream (std::vector<std::uint8_t> initialBytes)
+MemoryStream::MemoryStream (std::vector<std::uint8_t> initialBytes, StreamKind streamKind)
     : data (std::move (initialBytes))
+    , kind (streamKind)
 {
+}
+
+tresult PLUGIN_API MemoryStream::queryInterface (const TUID iid, void** obj)
+{
+    if (kind == StreamKind::plain && obj != nullptr && FUnknownPrivate::iidEqual (iid, ISizeableStream::iid))
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    return Base::queryInterface (iid, obj);
 }
 
 tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)

@@ -510,19 +510,20 @@ RenderResult PluginInstance::render (std::int64_t totalSamples, int32 blockSize,
 namespace
 {
 
-Result<std::vector<std::uint8_t>> readState (const std::function<tresult (IBStream*)>& getState)
+Result<std::vector<std::uint8_t>> readState (StreamKind kind,
+                                             const std::function<tresult (IBStream*)>& getState)
 {
-    MemoryStream stream;
+    MemoryStream stream ({}, kind);
     Result<std::vector<std::uint8_t>> result;
     result.code = getState (&stream);
     result.value = stream.bytes();
     return result;
 }
 
-tresult writeState (const std::vector<std::uint8_t>& bytes,
+tresult writeState (StreamKind kind, const std::vector<std::uint8_t>& bytes,
                     const std::function<tresult (IBStream*)>& setState)
 {
-    MemoryStream stream (bytes);
+    MemoryStream stream (bytes, kind);
     return setState (&stream);
 }
 
@@ -530,28 +531,30 @@ tresult writeState (const std::vector<std::uint8_t>& bytes,
 
 Result<std::vector<std::uint8_t>> PluginInstance::componentState() const
 {
-    return readState ([this] (IBStream* stream) { return componentPtr->getState (stream); });
+    return readState (streamKind, [this] (IBStream* stream) { return componentPtr->getState (stream); });
 }
 
 tresult PluginInstance::setComponentState (const std::vector<std::uint8_t>& bytes)
 {
-    return writeState (bytes, [this] (IBStream* stream) { return componentPtr->setState (stream); });
+    return writeState (streamKind, bytes,
+                       [this] (IBStream* stream) { return componentPtr->setState (stream); });
 }
 
 tresult PluginInstance::setControllerComponentState (const std::vector<std::uint8_t>& bytes)
 {
-    return writeState (bytes,
+    return writeState (streamKind, bytes,
                        [this] (IBStream* stream) { return controllerPtr->setComponentState (stream); });
 }
 
 Result<std::vector<std::uint8_t>> PluginInstance::controllerState() const
 {
-    return readState ([this] (IBStream* stream) { return controllerPtr->getState (stream); });
+    return readState (streamKind, [this] (IBStream* stream) { return controllerPtr->getState (stream); });
 }
 
 tresult PluginInstance::setControllerState (const std::vector<std::uint8_t>& bytes)
 {
-    return writeState (bytes, [this] (IBStream* stream) { return controllerPtr->setState (stream); });
+    return writeState (streamKind, bytes,
+                       [this] (IBStream* stream) { return controllerPtr->setState (stream); });
 }
 
 //==================================================================================================

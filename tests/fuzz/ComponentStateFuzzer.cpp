@@ -1,46 +1,82 @@
 // libFuzzer target: any bytes as the component state that a host hands to the built bundle
-// (IComponent::setState, then the controller's setComponentState), followed by a save. Each input
-// starts from the state of a new instance.
+// (IComponent::setState, then the controller's setComponentState), once through a stream that
+// offers ISizeableStream and once through a plain one, which the client reads another way. After
+// each restore every parameter reads a finite value inside its range, the bypass reads 0 or 1,
+// and a save survives its own restore. Each restore starts from the state of a new instance.
 
+#include "FuzzOracle.h"
 #include "tambro/host/Module.h"
 #include "tambro/host/PluginInstance.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
 
 namespace
 {
+using namespace tambro::fuzz;
+using Steinberg::Vst::ParameterInfo;
+using tambro::host::StreamKind;
+
 struct Fixture
 {
     tambro::host::Module module{TAMBRO_VST3_BUNDLE};
     tambro::host::PluginInstance plugin{module, module.findClass ("Audio Module Class")};
-    std::vector<std::uint8_t> initialState = plugin.componentState().value;
-};
+    Bytes initialState = plugin.componentState().value;
+    std::vector<tambro::host::ParameterDescription> ownParameters; // neither bypass nor program
+    Steinberg::Vst::ParamID bypassId = 0;
 
-// Made before the first input. It is destroyed by an exit handler registered after it was made, so
-// before the static objects that JUCE created while making it.
-Fixture* fixture = nullptr;
+    Fixture()
+    {
+        for (const auto& p : plugin.parameters())
+        {
+            if ((p.raw.flags & ParameterInfo::kIsBypass) != 0)
+                bypassId = p.raw.id;
+            else if ((p.raw.flags & ParameterInfo::kIsProgramChange) == 0)
+                ownParameters.push_back (p);
+        }
+    }
+
+    void restore (const Bytes& bytes)
+    {
+        plugin.setComponentState (bytes);
+        plugin.setControllerComponentState (bytes);
+    }
+
+    // The values that the controller reports, normalised.
+    std::vector<ParameterReading> readParameters() const
+    {
+        std::vector<ParameterReading> readings;
+
+        for (const auto& p : ownParameters)
+            readings.push_back ({p.title, plugin.paramNormalized (p.raw.id), 0.0, 1.0});
+
+        return readings;
+    }
+};
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    fixture = new Fixture();
-    std::atexit ([] { delete fixture; });
-    return 0;
+    return FuzzFixture<Fixture>::make();
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto& plugin = fixture->plugin;
-    const std::vector<std::uint8_t> bytes (data, data + size);
+    auto& fixture = *FuzzFixture<Fixture>::instance;
+    const Bytes bytes (data, data + size);
 
-    plugin.setComponentState (bytes);
-    plugin.setControllerComponentState (bytes);
-    plugin.componentState();
+    for (const auto kind : {StreamKind::sizeable, StreamKind::plain})
+    {
+        fixture.plugin.setStreamKind (kind);
+        fixture.restore (bytes);
 
-    plugin.setComponentState (fixture->initialState);
-    plugin.setControllerComponentState (fixture->initialState);
+        checkParameters (fixture.readParameters());
+        checkBypass (fixture.plugin.paramNormalized (fixture.bypassId));
+        checkSaveSurvivesRestore ([&] { return fixture.plugin.componentState().value; },
+                                  [&] (const Bytes& saved) { fixture.restore (saved); });
+
+        fixture.restore (fixture.initialState);
+    }
+
     return 0;
 }

@@ -1,43 +1,66 @@
-// libFuzzer target: any bytes as a state blob handed to the processor's restore, followed by a
-// save of whatever was installed. Each input starts from the state of a new processor.
+// libFuzzer target: any bytes as a state blob handed to the processor's restore. Afterwards every
+// parameter holds a finite value inside its range, and a save survives its own restore. Each
+// input starts from the state of a new processor.
 
+#include "FuzzOracle.h"
 #include "processor/TambroProcessor.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace
 {
+using namespace tambro::fuzz;
+
 struct Fixture
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TambroProcessor processor;
-    juce::MemoryBlock initialState;
+    Bytes initialState = save();
 
-    Fixture() { processor.getStateInformation (initialState); }
+    Bytes save()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        const auto* bytes = static_cast<const std::uint8_t*> (block.getData());
+        return {bytes, bytes + block.getSize()};
+    }
+
+    void restore (const Bytes& bytes) { processor.setStateInformation (bytes.data(), (int)bytes.size()); }
+
+    // The values that the audio thread reads, against each parameter's range.
+    std::vector<ParameterReading> readParameters()
+    {
+        std::vector<ParameterReading> readings;
+
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+            const auto& range = ranged.getNormalisableRange();
+            readings.push_back ({ranged.paramID.toStdString(),
+                                 (double)processor.apvts.getRawParameterValue (ranged.paramID)->load(),
+                                 (double)range.start, (double)range.end});
+        }
+
+        return readings;
+    }
 };
-
-// Made before the first input. It is destroyed by an exit handler registered after it was made, so
-// before the static objects that JUCE created while making it.
-Fixture* fixture = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    fixture = new Fixture();
-    std::atexit ([] { delete fixture; });
-    return 0;
+    return FuzzFixture<Fixture>::make();
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto& processor = fixture->processor;
-    processor.setStateInformation (data, (int)size);
+    auto& fixture = *FuzzFixture<Fixture>::instance;
+    fixture.processor.setStateInformation (data, (int)size);
 
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
+    checkParameters (fixture.readParameters());
+    checkSaveSurvivesRestore ([&] { return fixture.save(); },
+                              [&] (const Bytes& bytes) { fixture.restore (bytes); });
 
-    processor.setStateInformation (fixture->initialState.getData(), (int)fixture->initialState.getSize());
+    fixture.restore (fixture.initialState);
     return 0;
 }

@@ -11,6 +11,7 @@ namespace
 
 using namespace Steinberg;
 using tambro::host::MemoryStream;
+using tambro::host::StreamKind;
 
 std::vector<std::uint8_t> bytesOf (const std::string& text)
 {
@@ -192,6 +193,17 @@ TEST (MemoryStream, AnswersBothStreamInterfacesAndNoOther)
     EXPECT_EQ (stream.queryInterface (ISizeableStream::iid, &object), kResultOk);
     EXPECT_EQ (object, static_cast<ISizeableStream*> (&stream));
     EXPECT_EQ (stream.queryInterface (Vst::IEventList::iid, &object), kNoInterface);
+    EXPECT_EQ (object, nullptr);
+}
+
+TEST (MemoryStream, PlainKindAnswersOnlyTheByteStream)
+{
+    MemoryStream stream (bytesOf (digits), StreamKind::plain);
+    void* object = nullptr;
+
+    EXPECT_EQ (stream.queryInterface (IBStream::iid, &object), kResultOk);
+    EXPECT_EQ (object, static_cast<IBStream*> (&stream));
+    EXPECT_EQ (stream.queryInterface (ISizeableStream::iid, &object), kNoInterface);
     EXPECT_EQ (object, nullptr);
 }
 

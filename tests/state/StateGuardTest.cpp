@@ -98,6 +98,12 @@ std::vector<MalformedCase> malformedCases()
          Bytes().text ("R").count (1).text ("a").count (2).raw ({7}).count (-1).count (0)},
         {"property without name", Bytes().text ("R").count (1).raw ({0}).count (0).count (0)},
         {"child without type", Bytes().text ("R").count (0).count (1).raw ({0}).count (0).count (0)},
+        {"type with a stray continuation byte", Bytes().raw ({'R', 0x80, 0}).count (0).count (0)},
+        {"type with a sequence cut short", Bytes().raw ({'R', 0xe2, 0x82, 0}).count (0).count (0)},
+        {"type with a surrogate", Bytes().raw ({0xed, 0xa0, 0x80, 0}).count (0).count (0)},
+        {"type beyond U+10FFFF", Bytes().raw ({0xf4, 0x90, 0x80, 0x80, 0}).count (0).count (0)},
+        {"property name in an overlong form",
+         Bytes().text ("R").count (1).raw ({'p', 0xc0, 0x80, 0}).count (0).count (0)},
         {"children nested too deep", Bytes().text ("R").count (0).nestedChildren (deep)},
         {"arrays nested too deep", deepArray},
     };
@@ -171,6 +177,9 @@ juce::ValueTree everyKindOfTree()
     root.setProperty ("array", outer, nullptr);
     root.setProperty ("void", juce::var(), nullptr);
     root.setProperty ("undefined", juce::var::undefined(), nullptr);
+    root.setProperty (
+        juce::Identifier (juce::String (juce::CharPointer_UTF8 ("\xc3\xa4\xe2\x82\xac\xf0\x9f\xa5\x81"))),
+        "a name of 2-, 3- and 4-byte characters", nullptr);
 
     auto parent = root;
     for (int level = 1; level <= StateGuard::maxNestingDepth; ++level)

@@ -6,6 +6,16 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <ostream>
+
+namespace tambro::host
+{
+// The stream kind in the cases' names.
+static void PrintTo (StreamKind kind, std::ostream* out)
+{
+    *out << (kind == StreamKind::sizeable ? "Sizeable" : "Plain");
+}
+} // namespace tambro::host
 
 namespace tambro::test
 {
@@ -21,9 +31,18 @@ double movedValue (size_t index)
     return 0.05 + 0.04 * (double)index;
 }
 
-class ComponentState : public BundleTest
+// Every case runs twice: once with streams that offer ISizeableStream and once with plain byte
+// streams, which the client reads another way.
+class ComponentState : public BundleTest, public ::testing::WithParamInterface<host::StreamKind>
 {
 protected:
+    std::unique_ptr<host::PluginInstance> newInstance() const
+    {
+        auto plugin = BundleTest::newInstance();
+        plugin->setStreamKind (GetParam());
+        return plugin;
+    }
+
     // A chunk saved after moving every parameter, and each parameter's value at that time.
     void SetUp() override
     {
@@ -78,7 +97,7 @@ Bytes withValue (Bytes bytes, const std::string& id, double value)
     return bytes;
 }
 
-TEST_F (ComponentState, NewInstanceSavesBlobThenTheSixtyByteTrailerWithBypassOff)
+TEST_P (ComponentState, NewInstanceSavesBlobThenTheSixtyByteTrailerWithBypassOff)
 {
     const auto saved = newInstance()->componentState();
     ASSERT_EQ (saved.code, kResultOk);
@@ -93,7 +112,7 @@ TEST_F (ComponentState, NewInstanceSavesBlobThenTheSixtyByteTrailerWithBypassOff
     EXPECT_EQ (saved.value[root.size()], 0);
 }
 
-TEST_F (ComponentState, BypassOnChangesOnlyTheBypassByte)
+TEST_P (ComponentState, BypassOnChangesOnlyTheBypassByte)
 {
     const auto plugin = newInstance();
     const auto off = plugin->componentState().value;
@@ -109,7 +128,7 @@ TEST_F (ComponentState, BypassOnChangesOnlyTheBypassByte)
     EXPECT_EQ (onWithBypassOff, off);
 }
 
-TEST_F (ComponentState, FullChunkRestoresParametersAndBypass)
+TEST_P (ComponentState, FullChunkRestoresParametersAndBypass)
 {
     const auto withBypass = concat (blob, trailer (true));
     const auto plugin = newInstance();
@@ -122,7 +141,7 @@ TEST_F (ComponentState, FullChunkRestoresParametersAndBypass)
     EXPECT_EQ (plugin->componentState().value, withBypass);
 }
 
-TEST_F (ComponentState, ChunkWithoutTrailerRestoresParametersAndKeepsTheBypass)
+TEST_P (ComponentState, ChunkWithoutTrailerRestoresParametersAndKeepsTheBypass)
 {
     for (const double bypass : {0.0, 1.0})
     {
@@ -137,7 +156,7 @@ TEST_F (ComponentState, ChunkWithoutTrailerRestoresParametersAndKeepsTheBypass)
     }
 }
 
-TEST_F (ComponentState, TrailerOnlyChunkSetsTheBypassAndLeavesParameters)
+TEST_P (ComponentState, TrailerOnlyChunkSetsTheBypassAndLeavesParameters)
 {
     const auto plugin = newInstance();
     const auto before = currentValues (*plugin);
@@ -152,7 +171,7 @@ TEST_F (ComponentState, TrailerOnlyChunkSetsTheBypassAndLeavesParameters)
 // A trailer length larger than the s − 23 bytes before it belongs to no trailer: the whole chunk
 // goes to the processor, whose blob reader takes the tree at its start and ignores the rest, and
 // the bypass stays as it was.
-TEST_F (ComponentState, LengthLargerThanTheChunkTreatsTheChunkAsHavingNoTrailer)
+TEST_P (ComponentState, LengthLargerThanTheChunkTreatsTheChunkAsHavingNoTrailer)
 {
     const auto s = blob.size() + trailerSize;
     const std::uint64_t precedingBytes = s - 23;
@@ -176,7 +195,7 @@ TEST_F (ComponentState, LengthLargerThanTheChunkTreatsTheChunkAsHavingNoTrailer)
 // A length that fits but does not describe the tree before it: the bytes it names are no private
 // data that the client wrote, so the bypass reads as off, and the s − n − 31 bytes left for the
 // processor (fewer than the blob, none, or a negative count) change nothing.
-TEST_F (ComponentState, LengthThatFitsButNamesOtherBytesTurnsTheBypassOff)
+TEST_P (ComponentState, LengthThatFitsButNamesOtherBytesTurnsTheBypassOff)
 {
     const std::uint64_t s = blob.size() + trailerSize;
     for (const std::uint64_t length : {std::uint64_t{30}, s - 31, s - 27, s - 23})
@@ -193,7 +212,7 @@ TEST_F (ComponentState, LengthThatFitsButNamesOtherBytesTurnsTheBypassOff)
 
 // Private data whose counts the bytes cannot hold: a tree announcing 2^31 − 1 children, and one
 // announcing as many properties.
-TEST_F (ComponentState, CorruptPrivateTreeReadsAsBypassOff)
+TEST_P (ComponentState, CorruptPrivateTreeReadsAsBypassOff)
 {
     Bytes manyChildren;
     appendText (manyChildren, trailerMagic, true);
@@ -219,7 +238,7 @@ TEST_F (ComponentState, CorruptPrivateTreeReadsAsBypassOff)
     }
 }
 
-TEST_F (ComponentState, ShortOrUnmarkedChunksGoToTheProcessorWhole)
+TEST_P (ComponentState, ShortOrUnmarkedChunksGoToTheProcessorWhole)
 {
     const auto plugin = newInstance();
     plugin->setParamNormalized (bypassId, 1.0);
@@ -238,7 +257,7 @@ TEST_F (ComponentState, ShortOrUnmarkedChunksGoToTheProcessorWhole)
 
 // A saved value that a float cannot hold is still a number: the parameter lands on its range's end.
 // NaN and infinities are taken as missing: the parameter takes its default.
-TEST_F (ComponentState, HugeValuesAreLimitedToTheRangeAndNonFiniteOnesGiveTheDefault)
+TEST_P (ComponentState, HugeValuesAreLimitedToTheRangeAndNonFiniteOnesGiveTheDefault)
 {
     struct Case
     {
@@ -266,7 +285,7 @@ TEST_F (ComponentState, HugeValuesAreLimitedToTheRangeAndNonFiniteOnesGiveTheDef
 }
 
 // A child that names no parameter goes back out in the next save byte for byte, NaN value included.
-TEST_F (ComponentState, ChildNamingNoParameterIsSavedAgainAsItCame)
+TEST_P (ComponentState, ChildNamingNoParameterIsSavedAgainAsItCame)
 {
     auto foreign = withValue (chunk, "drive", std::numeric_limits<double>::quiet_NaN());
     const auto at = valueOffset (foreign, "drive");
@@ -280,6 +299,10 @@ TEST_F (ComponentState, ChildNamingNoParameterIsSavedAgainAsItCame)
     EXPECT_NE (std::search (saved.begin(), saved.end(), foreignChild.begin(), foreignChild.end()),
                saved.end());
 }
+
+INSTANTIATE_TEST_SUITE_P (HostStreams, ComponentState,
+                          ::testing::Values (host::StreamKind::sizeable, host::StreamKind::plain),
+                          [] (const auto& kind) { return ::testing::PrintToString (kind.param); });
 
 } // namespace
 } // namespace tambro::test

@@ -9,6 +9,14 @@
 namespace tambro::host
 {
 
+// Whether a stream offers ISizeableStream. Hosts differ: some hand the plug-in a stream whose
+// size it can ask for, others one that it has to read until no bytes are left.
+enum class StreamKind
+{
+    sizeable,
+    plain
+};
+
 // A growable byte stream in memory, as a host hands it to getState/setState.
 //
 // Semantics:
@@ -21,7 +29,8 @@ namespace tambro::host
 //  - seek moves to kIBSeekSet/kIBSeekCur/kIBSeekEnd + pos; a target before the start or an
 //    unknown mode is kInvalidArgument and leaves the cursor. Seeking past the end is allowed.
 //  - ISizeableStream: getStreamSize answers the byte count; setStreamSize truncates or zero-pads
-//    and leaves the cursor where it was.
+//    and leaves the cursor where it was. A stream of the plain kind answers kNoInterface when
+//    asked for ISizeableStream, as the stream of a host without it does.
 // The stream is owned by the host (for example on the stack); the plug-in's reference counting
 // does not delete it, so it must outlive the call it is passed to.
 class MemoryStream : public Steinberg::U::ImplementsNonDestroyable<
@@ -29,10 +38,12 @@ class MemoryStream : public Steinberg::U::ImplementsNonDestroyable<
 {
 public:
     MemoryStream() = default;
-    explicit MemoryStream (std::vector<std::uint8_t> initialBytes);
+    explicit MemoryStream (std::vector<std::uint8_t> initialBytes, StreamKind kind = StreamKind::sizeable);
 
     const std::vector<std::uint8_t>& bytes() const { return data; }
     std::int64_t position() const { return cursor; }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
 
     Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes,
                                         Steinberg::int32* numBytesRead) override;
@@ -48,6 +59,7 @@ public:
 private:
     std::vector<std::uint8_t> data;
     std::int64_t cursor = 0;
+    StreamKind kind = StreamKind::sizeable;
 };
 
 } // namespace tambro::host

@@ -3,6 +3,7 @@
 #include "tambro/host/EventList.h"
 #include "tambro/host/HostContext.h"
 #include "tambro/host/HostError.h"
+#include "tambro/host/MemoryStream.h"
 #include "tambro/host/Module.h"
 #include "tambro/host/ParameterChanges.h"
 #include "tambro/host/Tuid.h"
@@ -205,8 +206,9 @@ public:
                                      const std::function<void (Steinberg::int32 numSamples)>& blockDone);
 
     //==================================================================================================
-    // State, through a MemoryStream
+    // State, through a MemoryStream of the kind set here (sizeable unless set otherwise)
 
+    void setStreamKind (StreamKind kind) { streamKind = kind; }
     Result<std::vector<std::uint8_t>> componentState() const;                      // component->getState
     Steinberg::tresult setComponentState (const std::vector<std::uint8_t>& bytes); // component->setState
     Steinberg::tresult setControllerComponentState (const std::vector<std::uint8_t>& bytes);
@@ -269,6 +271,7 @@ private:
     bool separateController = false;
     ClassId controllerClass{};
     SetupCodes codes;
+    StreamKind streamKind = StreamKind::sizeable;
 
     Steinberg::Vst::ProcessSetup setup{};
     Steinberg::Vst::ProcessContext context{};
