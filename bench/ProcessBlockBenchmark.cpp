@@ -27,8 +27,8 @@ constexpr int numChannels = 2;
 constexpr int retriggerPeriod = 4800; // 100 ms
 constexpr int idleSeconds = 20;
 
-const int voiceNotes[] = {36, 38, 39, 42, 46, 45, 37};
-const int velocities[] = {127, 110, 100, 90, 120, 105, 80};
+constexpr std::array<int, numVoices> voiceNotes{36, 38, 39, 42, 46, 45, 37};
+constexpr std::array<int, numVoices> velocities{127, 110, 100, 90, 120, 105, 80};
 
 struct Rig
 {
@@ -47,7 +47,7 @@ std::vector<juce::MidiBuffer> retriggerPattern()
     constexpr int numBlocks = 150;
     std::vector<juce::MidiBuffer> blocks (numBlocks);
     for (int start = 0; start < numBlocks * blockSize; start += retriggerPeriod)
-        for (int v = 0; v < 7; ++v)
+        for (size_t v = 0; v < (size_t)numVoices; ++v)
             blocks[(size_t)(start / blockSize)].addEvent (
                 juce::MidiMessage::noteOn (1, voiceNotes[v], (juce::uint8)velocities[v]), start % blockSize);
     return blocks;
@@ -98,14 +98,14 @@ void nothingSounding (benchmark::State& state)
 // a block starting anywhere in the period reads on without wrapping.
 struct FloorArguments
 {
-    std::array<std::vector<double>, 7> modulators, carriers;
+    std::array<std::vector<double>, numVoices> modulators, carriers;
     std::array<std::vector<double>, numChannels> drives;
 
     FloorArguments()
     {
-        const float decayFactors[] = {1.0f, 1.0f, 1.0f, 0.6f, 1.6f, 1.0f, 1.0f};
-        std::array<FmDrumVoice, 7> voices;
-        for (size_t v = 0; v < 7; ++v)
+        constexpr std::array<float, numVoices> decayFactors{1.0f, 1.0f, 1.0f, 0.6f, 1.6f, 1.0f, 1.0f};
+        std::array<FmDrumVoice, numVoices> voices;
+        for (size_t v = 0; v < (size_t)numVoices; ++v)
         {
             auto& voice = voices[v];
             voice.prepare (sampleRate);
@@ -119,7 +119,7 @@ struct FloorArguments
         for (int i = 0; i < retriggerPeriod; ++i)
         {
             double left = 0.0, right = 0.0;
-            for (size_t v = 0; v < 7; ++v)
+            for (size_t v = 0; v < (size_t)numVoices; ++v)
             {
                 auto& voice = voices[v];
                 const float modulation = voice.modEnv;
@@ -153,7 +153,7 @@ void libraryFloor (benchmark::State& state)
     for (auto _ : state)
     {
         double sum = 0.0;
-        for (size_t v = 0; v < 7; ++v)
+        for (size_t v = 0; v < (size_t)numVoices; ++v)
         {
             for (size_t i = start; i < start + blockSize; ++i)
                 sum += std::sin (arguments.modulators[v][i]);

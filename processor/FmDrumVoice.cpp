@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-const std::array<VoiceSound, 7> voiceSounds{{
+const std::array<VoiceSound, numVoices> voiceSounds{{
     {55.0f, 0.5f, 5.0f, 1.4f, 0.15f},   // kick
     {220.0f, 1.63f, 6.0f, 0.7f, 0.5f},  // snare
     {900.0f, 1.21f, 8.0f, 0.5f, 0.9f},  // clap

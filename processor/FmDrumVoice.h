@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterLayout.h"
+
 #include <array>
 
 // The five sound constants that make one voice what it is.
@@ -66,7 +68,7 @@ struct VoiceBlock
 void renderVoices (FmDrumVoice* const* voices, int count, int numSamples, VoiceBlock& block);
 
 // Sound constants of the seven voices, in VoiceIndex order.
-extern const std::array<VoiceSound, 7> voiceSounds;
+extern const std::array<VoiceSound, numVoices> voiceSounds;
 
 // Gives a voice the five sound constants of a row of voiceSounds.
 void applySound (FmDrumVoice& voice, const VoiceSound& sound);

@@ -37,7 +37,7 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // Per-voice operations by VoiceIndex; an index outside 0..6 triggers nothing and renders 0.
+    // Per-voice operations by VoiceIndex; an index outside 0 to numVoices - 1 triggers nothing and renders 0.
     void triggerVoice (int voice, float velocity);
     float renderVoice (int voice);
     static float voicePan (int voice);

@@ -274,7 +274,7 @@ TEST (BlockRendering, PerVoiceOperationsByIndex)
     EXPECT_EQ (TambroProcessor::voicePan (closedHat), 0.25f);
     EXPECT_EQ (TambroProcessor::voicePan (openHat), 0.25f);
     EXPECT_EQ (TambroProcessor::voicePan (rim), -0.2f);
-    for (int v : {-1, (int)kick, (int)snare, (int)clap, (int)tom, 7, 100})
+    for (int v : {-1, (int)kick, (int)snare, (int)clap, (int)tom, numVoices, 100})
         EXPECT_EQ (TambroProcessor::voicePan (v), 0.0f) << v;
 
     AudioRig rig;
@@ -285,9 +285,9 @@ TEST (BlockRendering, PerVoiceOperationsByIndex)
 
     // Out-of-range indices trigger nothing and render 0.
     processor.triggerVoice (-1, 1.0f);
-    processor.triggerVoice (7, 1.0f);
+    processor.triggerVoice (numVoices, 1.0f);
     EXPECT_EQ (processor.renderVoice (-1), 0.0f);
-    EXPECT_EQ (processor.renderVoice (7), 0.0f);
+    EXPECT_EQ (processor.renderVoice (numVoices), 0.0f);
 
     processor.triggerVoice (snare, 0.5f);
     model.trigger (0.5f);

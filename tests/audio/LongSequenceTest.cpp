@@ -23,7 +23,7 @@ private:
     std::uint64_t state = 0x7a3b0c1d;
 };
 
-const int voiceNotes[] = {36, 38, 39, 42, 46, 45, 37};
+const int voiceNotes[numVoices] = {36, 38, 39, 42, 46, 45, 37};
 
 std::vector<reference::Event> randomEvents (Dice& dice, int numSamples, int howMany)
 {
@@ -42,7 +42,8 @@ std::vector<reference::Event> randomEvents (Dice& dice, int numSamples, int howM
             events.push_back (noteOn (position, 60, 100, channel));
             break;
         default:
-            events.push_back (noteOn (position, voiceNotes[dice.below (7)], 1 + dice.below (127), channel));
+            events.push_back (
+                noteOn (position, voiceNotes[dice.below (numVoices)], 1 + dice.below (127), channel));
         }
     }
     return events;
@@ -60,7 +61,7 @@ void changeSomeParameter (AudioRig& rig, Dice& dice, bool decays = true)
         rig.setParameter ("volume", -60.0f + 66.0f * dice.unit());
         break;
     default:
-        rig.setParameter (juce::String (voiceIds[(size_t)dice.below (7)]) +
+        rig.setParameter (juce::String (voiceIds[(size_t)dice.below (numVoices)]) +
                               suffixes[dice.below (decays ? 3 : 2)],
                           dice.unit());
     }
@@ -87,7 +88,7 @@ TEST (LongSequence, BusyStereoPatternWithAutomationMatchesTheModel)
         if (dice.below (3) == 0)
             changeSomeParameter (rig, dice);
         if (dice.below (10) == 0)
-            rig.post (dice.below (7), 1 + dice.below (127));
+            rig.post (dice.below (numVoices), 1 + dice.below (127));
         ASSERT_TRUE (rig.process (size, randomEvents (dice, size, dice.below (6)))) << "block " << block;
         rendered += size;
     }

@@ -14,13 +14,13 @@ struct Sound
     float base, ratio, index, decayTime, modDecayRatio;
 };
 
-const Sound sounds[7] = {{55.0f, 0.5f, 5.0f, 1.4f, 0.15f},  {220.0f, 1.63f, 6.0f, 0.7f, 0.5f},
-                         {900.0f, 1.21f, 8.0f, 0.5f, 0.9f}, {700.0f, 4.73f, 9.0f, 0.35f, 1.0f},
-                         {700.0f, 4.73f, 9.0f, 1.0f, 1.0f}, {110.0f, 1.4f, 3.0f, 1.0f, 0.3f},
-                         {480.0f, 2.76f, 7.0f, 0.25f, 0.8f}};
-const int notes[7] = {36, 38, 39, 42, 46, 45, 37};
-const float pans[7] = {0.0f, 0.0f, 0.0f, 0.25f, 0.25f, 0.0f, -0.2f};
-const float decayScales[7] = {1.0f, 1.0f, 1.0f, 0.6f, 1.6f, 1.0f, 1.0f};
+const Sound sounds[numVoices] = {{55.0f, 0.5f, 5.0f, 1.4f, 0.15f},  {220.0f, 1.63f, 6.0f, 0.7f, 0.5f},
+                                 {900.0f, 1.21f, 8.0f, 0.5f, 0.9f}, {700.0f, 4.73f, 9.0f, 0.35f, 1.0f},
+                                 {700.0f, 4.73f, 9.0f, 1.0f, 1.0f}, {110.0f, 1.4f, 3.0f, 1.0f, 0.3f},
+                                 {480.0f, 2.76f, 7.0f, 0.25f, 0.8f}};
+const int notes[numVoices] = {36, 38, 39, 42, 46, 45, 37};
+const float pans[numVoices] = {0.0f, 0.0f, 0.0f, 0.25f, 0.25f, 0.0f, -0.2f};
+const float decayScales[numVoices] = {1.0f, 1.0f, 1.0f, 0.6f, 1.6f, 1.0f, 1.0f};
 
 float envelopeFactor (float seconds, double rate)
 {
@@ -129,7 +129,7 @@ float Ramp::next()
 
 void Model::prepare (double sampleRate)
 {
-    for (size_t v = 0; v < 7; ++v)
+    for (size_t v = 0; v < (size_t)numVoices; ++v)
     {
         voices[v].prepare (sampleRate);
         const auto& s = sounds[v];
@@ -173,9 +173,9 @@ void Model::process (Channels& out, int numSamples, int outputs, const std::vect
     for (auto& channel : out)
         channel.assign (n, 0.0f);
 
-    for (size_t v = 0; v < 7; ++v)
+    for (size_t v = 0; v < (size_t)numVoices; ++v)
         voices[v].setParameters (tunes[v], decays[v] * decayScales[v]);
-    for (int v = 0; v < 7; ++v)
+    for (int v = 0; v < numVoices; ++v)
     {
         const int t = std::exchange (posted[(size_t)v], 0);
         if (t > 0)
@@ -189,12 +189,12 @@ void Model::process (Channels& out, int numSamples, int outputs, const std::vect
         {
             const auto& b = events[e].bytes;
             if (b.size() >= 3 && (b[0] & 0xf0) == 0x90 && b[2] != 0)
-                for (int v = 0; v < 7; ++v)
+                for (int v = 0; v < numVoices; ++v)
                     if (notes[v] == b[1])
                         triggerVoice (v, b[2] * (1.0f / 127.0f));
         }
         float left = 0.0f, right = 0.0f;
-        for (size_t v = 0; v < 7; ++v)
+        for (size_t v = 0; v < (size_t)numVoices; ++v)
         {
             const float x = voices[v].render() * levels[v];
             left += (1.0f - std::max (pans[v], 0.0f)) * x;

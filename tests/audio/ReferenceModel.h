@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterLayout.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -46,10 +48,10 @@ using Channels = std::vector<std::vector<float>>;
 
 struct Model
 {
-    std::array<Voice, 7> voices;
-    std::array<float, 7> levels{}, tunes{}, decays{};
+    std::array<Voice, numVoices> voices;
+    std::array<float, numVoices> levels{}, tunes{}, decays{};
     float drive = 0.0f, volume = 0.0f;
-    std::array<int, 7> posted{};
+    std::array<int, numVoices> posted{};
     Ramp driveRamp, gainRamp;
     std::array<double, 2> previousInput{}, previousAntiderivative{};
     float peak = 0.0f;

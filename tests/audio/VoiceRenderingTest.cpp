@@ -60,7 +60,7 @@ TEST (VoiceRendering, BlocksOfVoicesMatchTheModelSampleBySample)
     // change of sample rate between blocks of every length up to the longest. Every voice passes
     // through all its conditions: untriggered, sounding, without amplitude while its filter rings.
     juce::ScopedNoDenormals noDenormals; // as while processing
-    for (int count = 1; count <= 7; ++count)
+    for (int count = 1; count <= numVoices; ++count)
     {
         double rate = 16000.0;
         std::vector<FmDrumVoice> voices;
@@ -150,7 +150,7 @@ TEST (VoiceRendering, AVoiceWithoutAmplitudeStepsItsPhasesAndModulationEnvelope)
 
 TEST (VoiceRendering, RenderSampleStepsOneSample)
 {
-    for (size_t row = 0; row < 7; ++row)
+    for (size_t row = 0; row < (size_t)numVoices; ++row)
     {
         auto voice = voiceWithSound (row, 44100.0);
         auto model = modelWithSound (row, 44100.0);

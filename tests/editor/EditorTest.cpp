@@ -103,7 +103,7 @@ TEST_F (EditorFixture, IsAFixedSizeWindowOfSevenHundredBySevenHundredTwenty)
 TEST_F (EditorFixture, StacksItsThirtyTwoChildrenInOrder)
 {
     ASSERT_EQ (editor->getNumChildComponents(), 32);
-    for (int voice = 0; voice < 7; ++voice)
+    for (int voice = 0; voice < numVoices; ++voice)
     {
         auto* button = dynamic_cast<juce::TextButton*> (child (voice * 4));
         ASSERT_NE (button, nullptr) << voice;
@@ -123,7 +123,7 @@ TEST_F (EditorFixture, StacksItsThirtyTwoChildrenInOrder)
 TEST_F (EditorFixture, PlacesEveryChildAtItsBounds)
 {
     using R = juce::Rectangle<int>;
-    for (int voice = 0; voice < 7; ++voice)
+    for (int voice = 0; voice < numVoices; ++voice)
     {
         const int y = 83 + 75 * voice;
         EXPECT_EQ (child (voice * 4)->getBounds(), R (22, 93 + 75 * voice, 84, 49)) << voice;
@@ -166,7 +166,7 @@ TEST_F (EditorFixture, EveryKnobMovesItsParameterAndFollowsIt)
 TEST_F (EditorFixture, TriggerButtonsPostVelocityHundredToTheirVoicesSlot)
 {
     const auto all = buttons();
-    ASSERT_EQ (all.size(), 7u);
+    ASSERT_EQ (all.size(), (size_t)numVoices);
     for (size_t voice = 0; voice < all.size(); ++voice)
     {
         all[voice]->onClick();

@@ -64,6 +64,10 @@ struct Box
     int centreY() const { return y + height / 2; }
 };
 
+// The editor shows one strip per voice. This test sees the plug-in only as a host does, through the
+// bundle, so it counts the strips itself.
+constexpr int voiceStrips = 7;
+
 constexpr Box triggerButton (int voice)
 {
     return {22, 93 + 75 * voice, 84, 49};
@@ -276,7 +280,7 @@ TEST_F (EditorWindow, PaintsTheEditorIntoTheWindow)
     EXPECT_LE (closestToAccent, 8);
 
     // Each trigger button fills its rectangle with the panel colour; its text covers a little.
-    for (int voice = 0; voice < 7; ++voice)
+    for (int voice = 0; voice < voiceStrips; ++voice)
     {
         const auto button = triggerButton (voice);
         int filled = 0;
