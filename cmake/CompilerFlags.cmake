@@ -1,7 +1,8 @@
 # Compiler settings shared by our targets.
 
-# Strict IEEE single/double arithmetic: the audio path is specified bit for bit, so no
-# fused multiply-add contraction, no fast-math and no machine-specific instruction sets.
+# Strict IEEE single/double arithmetic, so that the audio path gives the same bits on every build and
+# the tests can compare it bit for bit: no fused multiply-add contraction, no fast-math and no
+# machine-specific instruction sets.
 function(tambro_apply_ieee target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)

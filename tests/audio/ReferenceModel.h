@@ -7,8 +7,9 @@
 #include <vector>
 
 // A plain, sample-by-sample model of the plug-in's audio path (voices, mix, drive stage, output gain
-// and peak), written step by step from the description of the sound engine without any of the
-// plug-in's code. Tests compare the plug-in's output with it bit for bit.
+// and peak) that computes every step directly, one sample at a time, with none of the plug-in's
+// rendering code (it shares only the voice count and order). Tests compare the plug-in's output with
+// it bit for bit.
 namespace reference
 {
 struct Voice

@@ -7,8 +7,8 @@
 
 namespace
 {
-// An independent model of one voice, written from the voice's description: returns the first
-// samples after a trigger of a freshly prepared voice with the given settings.
+// An independent model of one voice, computed sample by sample without the voice's code: returns the
+// first samples after a trigger of a freshly prepared voice with the given settings.
 std::vector<float> referenceSamples (const VoiceSound& sound, double rate, bool prepared, float tune,
                                      float decay, float velocity, int count)
 {

@@ -155,14 +155,14 @@ juce::Path uprightPointer (const juce::Path& pointer, const KnobGeometry& knob)
 }
 } // namespace
 
-TEST (KnobDrawing, WorkedExampleAtOneHundredPixels)
+TEST (KnobDrawing, AtOneHundredPixelsDrawsArcsBodyAndPointerAtTheseSizes)
 {
     const float position = 0.3f;
     const auto calls = drawKnob (0, 0, 100, 100, position);
     const KnobGeometry knob (0, 0, 100, 100, position);
     expectKnob (calls, knob);
 
-    // The figures of the worked example.
+    // The same geometry as plain numbers for a 100-pixel knob at 0.3.
     EXPECT_NEAR (calls[1].width, 7.04, 1.0e-5);
     EXPECT_NEAR (calls[3].width, 14.08, 1.0e-5);
     expectNear (calls[7].area, 17.968, 17.968, 64.064, 64.064);

@@ -145,7 +145,7 @@ TEST_F (Meter, ReadsOnlyTheSecondPublishedLevel)
     EXPECT_FLOAT_EQ (tick (0.1f), 0.6666667f);
 }
 
-TEST_F (Meter, WorkedExampleAt52By44)
+TEST_F (Meter, AtHalfLevelIn52By44PaintsLabelTrackAndABarOverItsLowerHalf)
 {
     meter.level = 0.5f;
     const auto calls = paintAt (52, 44);
