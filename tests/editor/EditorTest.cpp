@@ -1,6 +1,7 @@
 #include "editor/TambroEditor.h"
 #include "processor/TambroProcessor.h"
 #include "tests/ui/RecordingContext.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/KyrLookAndFeel.h"
 #include "ui/LabeledKnob.h"
 #include "ui/MeterComponent.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -15,12 +17,20 @@
 
 namespace
 {
-// The parameter of each knob, in the editor's stacking order of knobs.
-const char* const knobParameterIds[] = {
-    "kick_level", "kick_tune", "kick_decay", "snare_level", "snare_tune", "snare_decay",
-    "clap_level", "clap_tune", "clap_decay", "chat_level",  "chat_tune",  "chat_decay",
-    "ohat_level", "ohat_tune", "ohat_decay", "tom_level",   "tom_tune",   "tom_decay",
-    "rim_level",  "rim_tune",  "rim_decay",  "drive",       "volume",
+// The parameter and the caption of each knob, in the editor's stacking order of knobs.
+struct KnobBinding
+{
+    const char* parameterId;
+    const char* caption;
+};
+
+const KnobBinding knobBindings[] = {
+    {"kick_level", "LEVEL"}, {"kick_tune", "TUNE"},    {"kick_decay", "DECAY"}, {"snare_level", "LEVEL"},
+    {"snare_tune", "TUNE"},  {"snare_decay", "DECAY"}, {"clap_level", "LEVEL"}, {"clap_tune", "TUNE"},
+    {"clap_decay", "DECAY"}, {"chat_level", "LEVEL"},  {"chat_tune", "TUNE"},   {"chat_decay", "DECAY"},
+    {"ohat_level", "LEVEL"}, {"ohat_tune", "TUNE"},    {"ohat_decay", "DECAY"}, {"tom_level", "LEVEL"},
+    {"tom_tune", "TUNE"},    {"tom_decay", "DECAY"},   {"rim_level", "LEVEL"},  {"rim_tune", "TUNE"},
+    {"rim_decay", "DECAY"},  {"drive", "DRIVE"},       {"volume", "VOLUME"},
 };
 
 const char* const buttonTexts[] = {"KICK", "SNARE", "CLAP", "C.HAT", "O.HAT", "TOM", "RIM"};
@@ -71,6 +81,14 @@ struct EditorFixture : ::testing::Test
             if (auto* slider = dynamic_cast<juce::Slider*> (c))
                 return *slider;
         throw std::logic_error ("knob without slider");
+    }
+
+    static juce::Label& captionOf (kyr::ui::LabeledKnob& knob)
+    {
+        for (auto* c : knob.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (c))
+                return *label;
+        throw std::logic_error ("knob without caption");
     }
 
     float plainValue (const char* id) const { return processor.apvts.getRawParameterValue (id)->load(); }
@@ -144,10 +162,10 @@ TEST_F (EditorFixture, PlacesEveryChildAtItsBounds)
 TEST_F (EditorFixture, EveryKnobMovesItsParameterAndFollowsIt)
 {
     const auto all = knobs();
-    ASSERT_EQ (all.size(), std::size (knobParameterIds));
+    ASSERT_EQ (all.size(), std::size (knobBindings));
     for (size_t index = 0; index < all.size(); ++index)
     {
-        const char* id = knobParameterIds[index];
+        const char* id = knobBindings[index].parameterId;
         SCOPED_TRACE (id);
         auto& slider = sliderOf (*all[index]);
         auto& parameter = *processor.apvts.getParameter (id);
@@ -161,6 +179,15 @@ TEST_F (EditorFixture, EveryKnobMovesItsParameterAndFollowsIt)
         parameter.setValueNotifyingHost (0.75f);
         EXPECT_NEAR (slider.getValue(), parameter.convertFrom0to1 (0.75f), 1e-4);
     }
+}
+
+TEST_F (EditorFixture, EveryKnobIsCaptionedWithWhatItControls)
+{
+    const auto all = knobs();
+    ASSERT_EQ (all.size(), std::size (knobBindings));
+    for (size_t index = 0; index < all.size(); ++index)
+        EXPECT_EQ (captionOf (*all[index]).getText(), knobBindings[index].caption)
+            << knobBindings[index].parameterId;
 }
 
 TEST_F (EditorFixture, TriggerButtonsPostVelocityHundredToTheirVoicesSlot)
@@ -284,6 +311,14 @@ TEST_F (EditorFixture, RepaintsOnItsOwnTimerAndStylesEveryChildWithItsLookAndFee
 {
     EXPECT_TRUE (editor->isTimerRunning());
     EXPECT_EQ (editor->getTimerInterval(), 66);
+    editor->setVisible (true);
+    auto* counter = new kyr::ui::test::RepaintCounter;
+    editor->setCachedComponentImage (counter); // the editor owns it from here on
+    const int wholeRepaintsBefore = counter->wholeRepaints;
+    editor->timerCallback();
+    editor->timerCallback();
+    EXPECT_EQ (counter->wholeRepaints - wholeRepaintsBefore, 2);
+
     auto* lookAndFeel = &editor->getLookAndFeel();
     EXPECT_NE (dynamic_cast<kyr::ui::KyrLookAndFeel*> (lookAndFeel), nullptr);
     for (auto* c : editor->getChildren())
@@ -387,6 +422,32 @@ TEST_F (EditorFixture, TheGlowLightsItsCentreAndFadesOutThreeHundredPixelsAway)
         EXPECT_EQ (image.getPixelAt (x, y).getARGB(), t.background.getARGB()) << x << "," << y;
 }
 
+TEST_F (EditorFixture, TheGlowIsARadialGradientOverTheWholeEditorFromItsCentreToThreeHundredPixels)
+{
+    RecordingContext context ({0, 0, 700, 720});
+    paintInto (context, *editor);
+    const auto& calls = context.calls;
+    const auto glow = std::find_if (calls.begin(), calls.end(),
+                                    [] (const DrawCall& c) { return c.kind == DrawCall::Kind::gradient; });
+    ASSERT_NE (glow, calls.end());
+
+    const auto& gradient = glow->gradient;
+    EXPECT_TRUE (gradient.isRadial);
+    EXPECT_EQ (gradient.point1, juce::Point<float> (350.0f, 120.0f));
+    EXPECT_EQ (gradient.point2, juce::Point<float> (350.0f, 420.0f));
+    ASSERT_EQ (gradient.getNumColours(), 2);
+    EXPECT_EQ (gradient.getColourPosition (0), 0.0);
+    EXPECT_EQ (gradient.getColour (0).getARGB(), 0x1a37b9a8u);
+    EXPECT_EQ (gradient.getColourPosition (1), 1.0);
+    EXPECT_EQ (gradient.getColour (1).getARGB(), 0x000c0c0eu);
+
+    // The next shape fills the editor's whole area with it.
+    const auto fill = std::find_if (glow, calls.end(),
+                                    [] (const DrawCall& c) { return c.kind == DrawCall::Kind::fillRect; });
+    ASSERT_NE (fill, calls.end());
+    EXPECT_EQ (fill->area, juce::Rectangle<float> (0.0f, 0.0f, 700.0f, 720.0f));
+}
+
 namespace
 {
 // The bounding box of the pixels of an image region whose colour is far from the background.
@@ -449,11 +510,12 @@ TEST_F (EditorFixture, HeaderTextsHaveTheirColoursWeightsAndSizes)
         float height;
         bool bold;
         juce::String typeface;
+        juce::Rectangle<float> area;
     };
     const HeaderText expected[] = {
-        {"KYR", t.accent, 11.0f, true, juce::Font::getDefaultMonospacedFontName()},
-        {"TAMBRO", t.text, 22.0f, true, juce::Font::getDefaultSansSerifFontName()},
-        {"TAMBRO kit", t.dimText, 11.0f, false, juce::Font::getDefaultSansSerifFontName()},
+        {"KYR", t.accent, 11.0f, true, juce::Font::getDefaultMonospacedFontName(), {20, 16, 60, 14}},
+        {"TAMBRO", t.text, 22.0f, true, juce::Font::getDefaultSansSerifFontName(), {20, 28, 420, 30}},
+        {"TAMBRO kit", t.dimText, 11.0f, false, juce::Font::getDefaultSansSerifFontName(), {20, 58, 420, 16}},
     };
 
     RecordingContext context ({0, 0, 700, 720});
@@ -482,5 +544,13 @@ TEST_F (EditorFixture, HeaderTextsHaveTheirColoursWeightsAndSizes)
         EXPECT_EQ (drawn.font.isBold(), want.bold);
         EXPECT_FALSE (drawn.font.isItalic());
         EXPECT_EQ (drawn.font.getTypefaceName(), want.typeface);
+
+        // Flush left in its area and centred in its height: the line from the font's ascent above
+        // the baseline to its descent below it is centred on the area's middle.
+        ASSERT_FALSE (drawn.glyphPositions.empty());
+        const auto first = drawn.glyphPositions.front();
+        EXPECT_NEAR (first.x, want.area.getX(), 1.0e-3);
+        const auto font = drawn.font;
+        EXPECT_NEAR (first.y, want.area.getCentreY() + (font.getAscent() - font.getDescent()) / 2.0f, 1.0e-3);
     }
 }

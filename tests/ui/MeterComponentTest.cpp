@@ -20,27 +20,6 @@ namespace
 {
 using Kind = DrawCall::Kind;
 
-// Stands in for a component's cached image to count the repaints asked of the component: a
-// visible component hands each repaint of its whole area to its cached image first.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    int wholeRepaints = 0;
-    int partialRepaints = 0;
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++wholeRepaints;
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++partialRepaints;
-        return true;
-    }
-    void releaseResources() override {}
-};
-
 // Opens the displayed level to the tests.
 class ProbeMeter : public MeterComponent
 {
@@ -188,6 +167,44 @@ TEST_F (Meter, LabelIsDrawnInTheBottomStripInTheSmallBoldMonospacedFont)
     EXPECT_GT (glyphs.front().x, 0.0f);
     EXPECT_LT (glyphs.front().x, 26.0f);
     EXPECT_GT (glyphs.back().x, 26.0f);
+
+    // Centred both ways in the strip: the text's width about x 26, the line from the font's ascent
+    // above the baseline to its descent below it about y 36.5.
+    const auto width = juce::GlyphArrangement::getStringWidth (font, "OUT");
+    EXPECT_NEAR (glyphs.front().x, (52.0f - width) / 2.0f, 1.0e-3);
+    for (const auto& p : glyphs)
+        EXPECT_NEAR (p.y, 36.5f + (font.getAscent() - font.getDescent()) / 2.0f, 1.0e-3);
+}
+
+TEST_F (Meter, ALabelTooWideForTheStripEndsInAnEllipsis)
+{
+    const juce::String text ("OUTPUT LEVEL");
+    ProbeMeter labelled (published.data(), text);
+    labelled.setSize (52, 44);
+    RecordingContext context;
+    {
+        juce::Graphics g (context);
+        labelled.paint (g);
+    }
+
+    const auto runs = context.callsOfKind (Kind::glyphs);
+    ASSERT_FALSE (runs.empty());
+    const auto font = monoFont (10.0f);
+    ASSERT_GT (juce::GlyphArrangement::getStringWidth (font, text), 52.0f);
+
+    // The text is cut after its first letters, and the ellipsis drawn last ends inside the strip.
+    const auto& first = runs.front();
+    const auto start = glyphNumbersOf ("OUT", font);
+    ASSERT_GE (first.glyphNumbers.size(), start.size());
+    EXPECT_TRUE (std::equal (start.begin(), start.end(), first.glyphNumbers.begin()));
+    const auto& last = runs.back();
+    const auto ellipsis = juce::String::charToString (0x2026);
+    const auto ellipsisGlyphs = glyphNumbersOf (ellipsis, last.font);
+    ASSERT_EQ (ellipsisGlyphs.size(), 1u);
+    ASSERT_FALSE (last.glyphNumbers.empty());
+    EXPECT_EQ (last.glyphNumbers.back(), ellipsisGlyphs.front());
+    const auto ellipsisWidth = juce::GlyphArrangement::getStringWidth (last.font, ellipsis);
+    EXPECT_LE (last.glyphPositions.back().x + ellipsisWidth, 52.0f + 1.0e-3f);
 }
 
 TEST_F (Meter, BarAndFillGeometryAtAnySize)

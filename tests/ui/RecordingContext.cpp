@@ -66,6 +66,8 @@ void RecordingContext::setFill (const juce::FillType& fill)
 {
     if (fill.isColour())
         record (DrawCall::Kind::colour).colour = fill.colour;
+    else if (fill.isGradient())
+        record (DrawCall::Kind::gradient).gradient = *fill.gradient;
 }
 
 void RecordingContext::fillRect (const juce::Rectangle<int>& r, bool)

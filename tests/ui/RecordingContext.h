@@ -12,6 +12,7 @@ struct DrawCall
     enum class Kind
     {
         colour,          // a solid colour was set
+        gradient,        // a gradient fill was set
         strokePath,      // path (with its transform applied), stroke width, joint and cap
         fillPath,        // path (with its transform applied)
         fillEllipse,     // area
@@ -23,6 +24,7 @@ struct DrawCall
 
     Kind kind;
     juce::Colour colour;
+    juce::ColourGradient gradient;
     juce::Path path;
     juce::Rectangle<float> area;
     float width = 0.0f;
@@ -37,7 +39,7 @@ struct DrawCall
 // The glyph numbers of a line of text in a font, as drawing it would hand them to the context.
 std::vector<uint16_t> glyphNumbersOf (const juce::String& text, const juce::Font& font);
 
-// A graphics context that draws nothing and records, in order, the colours, fills and strokes
+// A graphics context that draws nothing and records, in order, the colours, gradients, fills and strokes
 // that juce::Graphics hands to it. Its clip region is a fixed rectangle; origin changes and
 // transforms of the context itself are not expected from the code under test.
 class RecordingContext : public juce::LowLevelGraphicsContext

@@ -12,4 +12,25 @@ inline juce::Image clearedImage (int width, int height,
     image.clear (image.getBounds(), background);
     return image;
 }
+
+// Stands in for a component's cached image to count the repaints asked of the component: a
+// visible component hands each repaint of its whole area to its cached image first.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    int wholeRepaints = 0;
+    int partialRepaints = 0;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++wholeRepaints;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++partialRepaints;
+        return true;
+    }
+    void releaseResources() override {}
+};
 } // namespace kyr::ui::test
