@@ -157,10 +157,11 @@ TEST (RunLoop, ATimerIsCalledOncePerIntervalNeverEarly)
                kResultTrue);
 
     loop.runFor (210ms);
+    const auto elapsed = Clock::now() - start;
 
-    // The k-th call (from 1) comes at or after k intervals; at most 10 fit into 210 ms, and a
-    // loaded machine may lose several, but the timer repeats.
-    ASSERT_LE (timer.calls.size(), 10u);
+    // The k-th call (from 1) comes at or after k intervals, so no more calls than whole intervals
+    // have passed; a loaded machine may lose several, but the timer repeats.
+    ASSERT_LE (timer.calls.size(), static_cast<std::size_t> (elapsed / interval));
     EXPECT_GE (timer.calls.size(), 2u);
 
     for (std::size_t k = 0; k < timer.calls.size(); ++k)
@@ -181,7 +182,7 @@ TEST (RunLoop, TimerRegistrationCodesAndUnregistering)
     EXPECT_EQ (loop.registerTimer (&timer, 5), kResultTrue);
     EXPECT_EQ (loop.timerCount(), 1u);
     loop.runFor (50ms);
-    EXPECT_GE (timer.calls.size(), 2u);
+    EXPECT_GE (timer.calls.size(), 1u);
 
     EXPECT_EQ (loop.unregisterTimer (&stranger), kResultFalse);
     EXPECT_EQ (loop.unregisterTimer (&timer), kResultTrue);

@@ -149,18 +149,21 @@ void writePng (OutputFile& file, const Picture& picture)
 }
 } // namespace
 
+// The temporary name is recorded before the file is created, so that no interrupt can come between
+// the file's creation and its record and leave the file behind.
 OutputFile::OutputFile (std::string path)
     : name (std::move (path))
     , temporaryName (name + ".partial-" + std::to_string (::getpid()))
-    , file (std::fopen (temporaryName.c_str(), "wbx"))
 {
-    if (file == nullptr)
-        fail();
     if (!recordTemporaryName (temporaryName.c_str()))
-    {
-        std::fclose (file);
-        std::remove (temporaryName.c_str());
         throw OutputFileError ("cannot write " + name + ": too many output files at once");
+    file = std::fopen (temporaryName.c_str(), "wbx");
+    if (file == nullptr)
+    {
+        const int error = errno;
+        forgetTemporaryName (temporaryName.c_str());
+        errno = error;
+        fail();
     }
 }
 
