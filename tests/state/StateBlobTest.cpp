@@ -312,13 +312,14 @@ TEST_F (StateBlob, LaterChildNamingTheSameParameterWins)
     EXPECT_EQ (value (*processor, "tom_tune"), 0.6f);
 }
 
-// An "id" that is no text is turned into text to be compared with the parameter ids, NaN included.
-TEST_F (StateBlob, ChildWhoseIdIsNoTextNamesNoParameter)
+// An "id" that is no text is turned into text to be compared with the parameter ids, NaN included;
+// the comparison heeds letter case.
+TEST_F (StateBlob, ChildWhoseIdIsNoParameterIdNamesNoParameter)
 {
     juce::MemoryBlock binaryId;
     binaryId.append ("drive", 5);
     const juce::var ids[] = {std::numeric_limits<double>::quiet_NaN(),
-                             -std::numeric_limits<double>::infinity(), 42, binaryId};
+                             -std::numeric_limits<double>::infinity(), 42, binaryId, "Drive"};
     juce::ValueTree tree ("PARAMETERS");
     for (const auto& id : ids)
         tree.appendChild (
@@ -330,7 +331,7 @@ TEST_F (StateBlob, ChildWhoseIdIsNoTextNamesNoParameter)
     restore (*processor, blobOf (tree));
 
     EXPECT_EQ (allValues (*processor), before);
-    EXPECT_EQ (treeOf (save (*processor)).getNumChildren(), 4 + 23);
+    EXPECT_EQ (treeOf (save (*processor)).getNumChildren(), (int)std::size (ids) + 23);
 }
 
 TEST_F (StateBlob, EmptyBlobZeroFirstByteAndNonPositiveSizesChangeNothing)

@@ -49,6 +49,15 @@ public:
         return *this;
     }
 
+    // A value of `levels` arrays nested one in another, the innermost holding one void value.
+    Bytes& nestedArrays (int levels)
+    {
+        for (int i = 0; i < levels; ++i)
+            count (2).raw ({7}).count (1); // an array holding one element
+        count (0);
+        return *this;
+    }
+
     juce::MemoryBlock block() const { return {data.data(), data.size()}; }
 
     std::vector<std::uint8_t> data;
@@ -64,11 +73,6 @@ std::vector<MalformedCase> malformedCases()
 {
     const int big = 0x7fffffff;
     const int deep = StateGuard::maxNestingDepth + 1;
-    Bytes deepArray;
-    deepArray.text ("R").count (1).text ("p");
-    for (int i = 0; i < deep; ++i)
-        deepArray.count (2).raw ({7}).count (1); // an array holding one array...
-    deepArray.count (0).count (0);
 
     return {
         {"empty first string", Bytes().raw ({0, 'R', 0, 0, 0})},
@@ -101,11 +105,14 @@ std::vector<MalformedCase> malformedCases()
         {"type with a stray continuation byte", Bytes().raw ({'R', 0x80, 0}).count (0).count (0)},
         {"type with a sequence cut short", Bytes().raw ({'R', 0xe2, 0x82, 0}).count (0).count (0)},
         {"type with a surrogate", Bytes().raw ({0xed, 0xa0, 0x80, 0}).count (0).count (0)},
+        {"type with the last surrogate", Bytes().raw ({0xed, 0xbf, 0xbf, 0}).count (0).count (0)},
         {"type beyond U+10FFFF", Bytes().raw ({0xf4, 0x90, 0x80, 0x80, 0}).count (0).count (0)},
         {"property name in an overlong form",
          Bytes().text ("R").count (1).raw ({'p', 0xc0, 0x80, 0}).count (0).count (0)},
+        {"type in an overlong three-byte form", Bytes().raw ({0xe0, 0x82, 0x80, 0}).count (0).count (0)},
+        {"type in an overlong four-byte form", Bytes().raw ({0xf0, 0x80, 0xa0, 0x80, 0}).count (0).count (0)},
         {"children nested too deep", Bytes().text ("R").count (0).nestedChildren (deep)},
-        {"arrays nested too deep", deepArray},
+        {"arrays nested too deep", Bytes().text ("R").count (1).text ("p").nestedArrays (deep).count (0)},
     };
 }
 
@@ -248,6 +255,11 @@ TEST_F (StateGuardTest, NestingOneLevelBeyondTheLimitIsRefused)
 
     EXPECT_TRUE (StateGuard::isReadableTree (atLimit.getData(), atLimit.getSize()));
     EXPECT_FALSE (StateGuard::isReadableTree (beyond.getData(), beyond.getSize()));
+
+    // Arrays count their levels below the tree that holds them: the root's arrays may nest as deep.
+    const auto arraysAtLimit =
+        Bytes().text ("R").count (1).text ("p").nestedArrays (StateGuard::maxNestingDepth).count (0).block();
+    EXPECT_TRUE (StateGuard::isReadableTree (arraysAtLimit.getData(), arraysAtLimit.getSize()));
 }
 
 // A stream of the most children its bytes can hold passes in one linear walk.
