@@ -162,7 +162,9 @@ TEST_F (StateGuardTest, NullDataIsRefused)
 }
 
 // Every kind of value that JUCE's writer produces, in properties of a foreign root and of nested
-// children down to the deepest level allowed.
+// children down to the deepest level that a restore must accept.
+constexpr int deepestAcceptedNesting = 64;
+
 juce::ValueTree everyKindOfTree()
 {
     juce::MemoryBlock binary;
@@ -189,7 +191,7 @@ juce::ValueTree everyKindOfTree()
         "a name of 2-, 3- and 4-byte characters", nullptr);
 
     auto parent = root;
-    for (int level = 1; level <= StateGuard::maxNestingDepth; ++level)
+    for (int level = 1; level <= deepestAcceptedNesting; ++level)
     {
         juce::ValueTree child ("Level" + juce::String (level));
         child.setProperty ("n", level, nullptr);

@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace tambro::test
 {
@@ -106,6 +108,29 @@ TEST_F (Identity, ThreeClassesWithTheirInformationInEveryForm)
 TEST_F (Identity, AudioComponentClassIdText)
 {
     EXPECT_EQ (module->classInfo (0).idText(), "ABCDEF019182FAEB4B797276546D6231");
+}
+
+// Hosts list a plug-in from the module information in its bundle without loading its library: it
+// names the classes that the factory makes.
+TEST_F (Identity, BundleCarriesTheModuleInformationOfItsClasses)
+{
+    std::ifstream file (std::string (TAMBRO_VST3_BUNDLE) + "/Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE (file.is_open());
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto json = text.str();
+    const auto holds = [&json] (const std::string& key, const std::string& value)
+    { return json.find ("\"" + key + "\": \"" + value + "\"") != std::string::npos; };
+
+    EXPECT_TRUE (holds ("Name", "KYR TAMBRO"));
+    EXPECT_TRUE (holds ("Vendor", "KYR Audio"));
+    EXPECT_TRUE (holds ("Version", "0.1.0"));
+    for (int32 i = 0; i < module->classCount(); ++i)
+    {
+        const auto info = module->classInfo (i);
+        EXPECT_TRUE (holds ("CID", info.idText())) << i;
+        EXPECT_TRUE (holds ("Category", info.category())) << i;
+    }
 }
 
 TEST_F (Identity, ClassRequestsWithoutAResultOrForAnUnknownIdFail)
