@@ -74,16 +74,33 @@ inline Bytes tempoChangesFile()
     return join ({header (1, 2, 100), tempoTrack, noteTrack});
 }
 
-// 25 frames per second, 40 ticks per frame (1 ms per tick): a system-exclusive event, a
-// controller, a program change, a track name, then note 45 at 0.5 s.
+// 25 frames per second, 200 ticks per frame (0.2 ms per tick): a system-exclusive event, a
+// controller, a program change, a track name, a tempo event (which SMPTE time ignores), then note 45
+// at 0.5 s.
 inline Bytes smpteFile()
 {
-    return join ({header (0, 1, 0xe728), track ({0x00, 0xf0, 0x03, 0x7e, 0x01, 0xf7, // system exclusive
-                                                 0x00, 0xb0, 0x07, 0x64,             // controller
-                                                 0x00, 0xc0, 0x05,                   // program change
-                                                 0x00, 0xff, 0x03, 0x02, 'h',  'i',  // track name
-                                                 0x83, 0x74, 0x90, 45,   99,         // 500 ticks later
+    return join ({header (0, 1, 0xe7c8), track ({0x00, 0xf0, 0x03, 0x7e, 0x01, 0xf7,       // system exclusive
+                                                 0x00, 0xb0, 0x07, 0x64,                   // controller
+                                                 0x00, 0xc0, 0x05,                         // program change
+                                                 0x00, 0xff, 0x03, 0x02, 'h',  'i',        // track name
+                                                 0x00, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40, // 1 s a quarter
+                                                 0x93, 0x44, 0x90, 45,   99,               // 2500 ticks later
                                                  0x00, 0xff, 0x2f, 0x00})});
+}
+
+// A header six bytes longer than it must be, a chunk of an unknown kind before the tracks, channel
+// pressure and pitch bend before note 40 in track 0, a note after track 0's end-of-track event (not
+// read), and notes 41 (at the same tick as note 40) and 42 (at 0.5 s) in track 1.
+inline Bytes extrasToSkipFile()
+{
+    const Bytes longHeader{'M', 'T', 'h', 'd', 0,    0,    0,    12,   0,    1,
+                           0,   2,   0,   96,  0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const Bytes unknownChunk{'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 0xff, 0xff};
+    const auto first = track ({0x00, 0xd0, 0x40,       // channel pressure
+                               0x00, 0xe0, 0x00, 0x40, // pitch bend
+                               0x00, 0x90, 40, 100, 0x00, 0xff, 0x2f, 0x00, 0x00, 0x90, 43, 100});
+    const auto second = track ({0x00, 0x90, 41, 100, 0x60, 0x90, 42, 100, 0x00, 0xff, 0x2f, 0x00});
+    return join ({longHeader, unknownChunk, first, second});
 }
 
 inline Bytes oneNoteTrack()
@@ -112,6 +129,7 @@ inline std::vector<NamedFile> wellFormedFiles()
     return {{"running-status", runningStatusFile()},
             {"tempo-changes", tempoChangesFile()},
             {"smpte", smpteFile()},
+            {"extras-to-skip", extrasToSkipFile()},
             {"one-note", oneNoteFile()},
             {"empty-track", emptyTrackFile()}};
 }
@@ -152,6 +170,21 @@ inline std::vector<MalformedFile> malformedFiles()
         {"note-cut-short", join ({header (0, 1, 96), track ({0x00, 0x90, 36})}), "end of data in a channel"},
         {"track-ends-after-a-delta-time", join ({header (0, 1, 0x01e0), track ({0x00})}),
          "end of data in an event"},
+        {"running-status-after-a-meta-event",
+         join ({header (0, 1, 96), track ({0x00, 0x90, 36, 100, 0x00, 0xff, 0x01, 0x00, 0x00, 38, 100})}),
+         "without a status byte"},
+        {"running-status-after-a-system-exclusive-event",
+         join ({header (0, 1, 96), track ({0x00, 0x90, 36, 100, 0x00, 0xf0, 0x01, 0xf7, 0x00, 38, 100})}),
+         "without a status byte"},
+        {"system-common-message", join ({header (0, 1, 96), track ({0x00, 0xf2, 0x01, 0x02})}),
+         "unsupported status byte"},
+        {"status-as-a-note-number", join ({header (0, 1, 96), track ({0x00, 0x90, 0x99, 36})}),
+         "status byte inside"},
+        {"header-length-five",
+         join ({Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 5, 0, 0, 0, 1, 0, 96}, oneNoteTrack()}),
+         "header too short"},
+        {"second-track-cut-short",
+         join ({header (0, 2, 96), oneNoteTrack(), Bytes{'M', 'T', 'r', 'k', 0, 0}}), "ends before track 1"},
     };
 }
 } // namespace tambro::render::cases

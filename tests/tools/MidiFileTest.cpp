@@ -43,6 +43,19 @@ TEST (MidiFile, ReadsSmpteTimeAndSkipsSysexMetaAndOtherMessages)
     EXPECT_EQ (notes[0].note, 45);
 }
 
+TEST (MidiFile, SkipsUnknownChunksExtraHeaderBytesOtherMessagesAndWhatFollowsTheEndOfATrack)
+{
+    const auto notes = readMidiFile (extrasToSkipFile());
+    ASSERT_EQ (notes.size(), 3u);
+    const int expectedNotes[] = {40, 41, 42}; // of one tick, track 0's note comes first
+    const double expectedSeconds[] = {0.0, 0.0, 0.5};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (notes[i].note, expectedNotes[i]) << i;
+        EXPECT_DOUBLE_EQ (notes[i].seconds, expectedSeconds[i]) << i;
+    }
+}
+
 TEST (MidiFile, RefusesMalformedFilesWithAMessage)
 {
     for (const auto& c : malformedFiles())
