@@ -2,7 +2,9 @@
 #include "MidiFileCases.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -128,6 +130,37 @@ pid_t spawnWithDefaultSignals (const char* const* arguments)
     return pid;
 }
 
+struct Rgb
+{
+    int r, g, b;
+    bool operator!= (const Rgb& o) const { return r != o.r || g != o.g || b != o.b; }
+};
+
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels; // RGB rows
+    Rgb at (int x, int y) const
+    {
+        const auto* p = &pixels[((std::size_t)y * (std::size_t)width + (std::size_t)x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Picture readPng (const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture picture;
+    if (png_image_begin_read_from_file (&image, path.c_str()) == 0)
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels (PNG_IMAGE_SIZE (image));
+    if (png_image_finish_read (&image, nullptr, pixels.data(), 0, nullptr) == 0)
+        return picture;
+    return {(int)image.width, (int)image.height, std::move (pixels)};
+}
+
 using tambro::render::cases::Bytes;
 
 Bytes variableLength (std::uint32_t value)
@@ -192,12 +225,18 @@ TEST_F (RenderToolTest, WavFileHoldsTheSamplesAsInterleavedFloats)
     ASSERT_EQ (bytes.size(), 12u + 26u + 12u + 8u + 24u);
     EXPECT_EQ (std::string (bytes.begin(), bytes.begin() + 4), "RIFF");
     EXPECT_EQ (littleEndian (bytes, 4, 4), bytes.size() - 8);
-    EXPECT_EQ (littleEndian (bytes, 20, 2), 3u);     // IEEE float
-    EXPECT_EQ (littleEndian (bytes, 22, 2), 2u);     // channels
-    EXPECT_EQ (littleEndian (bytes, 24, 4), 44100u); // sample rate
-    EXPECT_EQ (littleEndian (bytes, 34, 2), 32u);    // bits per sample
-    EXPECT_EQ (littleEndian (bytes, 46, 4), 3u);     // frames in the fact chunk
+    EXPECT_EQ (std::string (bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ (littleEndian (bytes, 16, 4), 18u);         // size of the format chunk
+    EXPECT_EQ (littleEndian (bytes, 20, 2), 3u);          // IEEE float
+    EXPECT_EQ (littleEndian (bytes, 22, 2), 2u);          // channels
+    EXPECT_EQ (littleEndian (bytes, 24, 4), 44100u);      // sample rate
+    EXPECT_EQ (littleEndian (bytes, 28, 4), 44100u * 8u); // bytes a second
+    EXPECT_EQ (littleEndian (bytes, 32, 2), 8u);          // bytes a frame
+    EXPECT_EQ (littleEndian (bytes, 34, 2), 32u);         // bits per sample
+    EXPECT_EQ (std::string (bytes.begin() + 38, bytes.begin() + 42), "fact");
+    EXPECT_EQ (littleEndian (bytes, 46, 4), 3u); // frames in the fact chunk
     EXPECT_EQ (std::string (bytes.begin() + 50, bytes.begin() + 54), "data");
+    EXPECT_EQ (littleEndian (bytes, 54, 4), 24u); // bytes of samples
     const float expected[] = {0.5f, -1.0f, -0.25f, 0.0f, 1.0f, 0.125f};
     for (std::size_t i = 0; i < 6; ++i)
     {
@@ -205,6 +244,88 @@ TEST_F (RenderToolTest, WavFileHoldsTheSamplesAsInterleavedFloats)
         std::memcpy (&sample, &bytes[58 + 4 * i], 4);
         EXPECT_EQ (sample, expected[i]) << i;
     }
+}
+
+TEST_F (RenderToolTest, RefusesAWavFileLongerThanItsSizeFieldsCanSay)
+{
+    tambro::render::OutputFile file (prefix ("long.wav"));
+    EXPECT_THROW (tambro::render::WavWriter (file, 2, 48000, std::uint64_t (1) << 29),
+                  tambro::render::OutputFileError);
+}
+
+TEST_F (RenderToolTest, RefusesToWriteOverAnExistingTemporaryFile)
+{
+    const auto temporary = prefix ("x.wav") + ".partial-" + std::to_string (::getpid());
+    std::ofstream (temporary, std::ios::binary) << "someone else's";
+    EXPECT_THROW (tambro::render::OutputFile (prefix ("x.wav")), tambro::render::OutputFileError);
+    EXPECT_EQ (readText (temporary), "someone else's");
+}
+
+TEST (WaveformPeaks, EachColumnHoldsTheLowestAndHighestSampleOfItsStretch)
+{
+    struct Case
+    {
+        int numFrames, width, blockSize;
+    };
+    const Case cases[] = {{10, 5, 3}, {7, 10, 2}, {1000, 7, 64}, {5, 5, 1}, {33, 4, 33}};
+    for (const auto& c : cases)
+    {
+        std::vector<float> left, right;
+        for (int i = 0; i < c.numFrames; ++i)
+        {
+            left.push_back (std::sin ((float)i * 0.7f));
+            right.push_back (std::cos ((float)i * 1.3f) * 0.5f);
+        }
+        tambro::render::WaveformPeaks peaks (2, (std::uint64_t)c.numFrames, c.width);
+        for (int start = 0; start < c.numFrames; start += c.blockSize)
+        {
+            const float* const block[] = {left.data() + start, right.data() + start};
+            peaks.add (block, std::min (c.blockSize, c.numFrames - start));
+        }
+
+        ASSERT_EQ (peaks.width(), c.width);
+        for (int x = 0; x < c.width; ++x)
+        {
+            const int begin = c.numFrames * x / c.width;
+            const int end = std::min (c.numFrames, std::max (begin + 1, c.numFrames * (x + 1) / c.width));
+            const auto [leftLow, leftHigh] = std::minmax_element (left.begin() + begin, left.begin() + end);
+            const auto [rightLow, rightHigh] =
+                std::minmax_element (right.begin() + begin, right.begin() + end);
+            EXPECT_EQ (peaks.lowest (0, x), *leftLow) << c.numFrames << " frames, column " << x;
+            EXPECT_EQ (peaks.highest (0, x), *leftHigh) << c.numFrames << " frames, column " << x;
+            EXPECT_EQ (peaks.lowest (1, x), *rightLow) << c.numFrames << " frames, column " << x;
+            EXPECT_EQ (peaks.highest (1, x), *rightHigh) << c.numFrames << " frames, column " << x;
+        }
+    }
+}
+
+TEST_F (RenderToolTest, PictureHasALanePerChannelWithPositiveSamplesUpward)
+{
+    const auto path = prefix ("p.png");
+    {
+        // Channel 0: a full-scale positive sample and silence in column 0, silence in column 1;
+        // channel 1 silent.
+        const float first[] = {1.0f, 0.0f, 0.0f, 0.0f}, second[] = {0.0f, 0.0f, 0.0f, 0.0f};
+        const float* const channels[] = {first, second};
+        tambro::render::WaveformPeaks peaks (2, 4, 2);
+        peaks.add (channels, 4);
+        tambro::render::OutputFile file (path);
+        tambro::render::writeWaveformPng (file, peaks, 20);
+        file.close();
+        file.commit();
+    }
+    const auto picture = readPng (path);
+    ASSERT_EQ (picture.width, 2);
+    ASSERT_EQ (picture.height, 40);
+    const auto background = picture.at (1, 0);
+    const auto drawn = [&] (int x, int y) { return picture.at (x, y) != background; };
+
+    EXPECT_TRUE (drawn (0, 2)) << "a full-scale sample reaches the top of its lane";
+    EXPECT_TRUE (drawn (0, 10));
+    EXPECT_FALSE (drawn (0, 15)) << "a positive sample draws below the centre";
+    for (int x = 0; x < 2; ++x)
+        for (int y = 20; y < 40; ++y)
+            EXPECT_EQ (drawn (x, y), y == 30) << "the silent second lane at " << x << ", " << y;
 }
 
 TEST_F (RenderToolTest, RendersTheDemoThroughTheBuiltBundle)
