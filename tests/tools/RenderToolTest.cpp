@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
@@ -185,14 +186,40 @@ Bytes noteAtSecondsFile (double seconds)
                   track (join ({{0x00, 0x99, 36, 100}, ticksAt (seconds), {0x99, 38, 100}, endOfTrack}))});
 }
 
-// `count` note-ons at `seconds`.
-Bytes chordFile (double seconds, int count)
+// `count` note-ons at each of the times (in rising order, in seconds).
+Bytes chordsFile (std::initializer_list<double> times, int count)
 {
     using namespace tambro::render::cases;
-    auto events = join ({ticksAt (seconds), {0x99, 36, 100}});
-    for (int i = 1; i < count; ++i)
-        events.insert (events.end(), {0x00, 36, 100});
+    Bytes events;
+    double previous = 0.0;
+    for (const double seconds : times)
+    {
+        events = join ({events, ticksAt (seconds - previous), {0x99, 36, 100}});
+        for (int i = 1; i < count; ++i)
+            events.insert (events.end(), {0x00, 36, 100});
+        previous = seconds;
+    }
     return join ({header (0, 1, 96), track (join ({events, endOfTrack}))});
+}
+
+void writeFile (const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream (path, std::ios::binary)
+        .write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+}
+
+// The samples of a WAV file the tool wrote, channel by channel.
+std::vector<std::vector<float>> wavChannels (const std::vector<std::uint8_t>& wav)
+{
+    const auto numChannels = littleEndian (wav, 22, 2);
+    std::vector<std::vector<float>> channels (numChannels);
+    for (std::size_t i = 58; i + 4 <= wav.size(); i += 4)
+    {
+        float sample;
+        std::memcpy (&sample, &wav[i], 4);
+        channels[(i - 58) / 4 % numChannels].push_back (sample);
+    }
+    return channels;
 }
 
 struct RenderToolTest : ::testing::Test
@@ -354,8 +381,95 @@ TEST_F (RenderToolTest, RendersTheDemoThroughTheBuiltBundle)
     const auto png = readAll (prefix ("demo") + ".png");
     ASSERT_GT (png.size(), 8u);
     EXPECT_EQ (std::memcmp (png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
-    EXPECT_NE (run.output.find ("left: peak"), std::string::npos) << run.output;
-    EXPECT_NE (run.output.find ("right: peak"), std::string::npos) << run.output;
+    // The levels printed are those of the samples written.
+    const auto channels = wavChannels (wav);
+    ASSERT_EQ (channels.size(), 2u);
+    const char* const names[] = {"left", "right"};
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        double wavPeak = 0.0, sumOfSquares = 0.0;
+        for (const float sample : channels[c])
+        {
+            wavPeak = std::max (wavPeak, (double)std::abs (sample));
+            sumOfSquares += (double)sample * sample;
+        }
+        const double wavRms = std::sqrt (sumOfSquares / (double)channels[c].size());
+
+        const auto at = run.output.find (std::string ("\n") + names[c] + ": peak ");
+        ASSERT_NE (at, std::string::npos) << run.output;
+        double printedPeak = 0.0, peakDecibels = 0.0, printedRms = 0.0, rmsDecibels = 0.0;
+        ASSERT_EQ (std::sscanf (run.output.c_str() + at + 1, "%*s peak %lf (%lf dBFS), RMS %lf (%lf dBFS)",
+                                &printedPeak, &peakDecibels, &printedRms, &rmsDecibels),
+                   4)
+            << run.output;
+        EXPECT_NEAR (printedPeak, wavPeak, 1.0e-6) << names[c];
+        EXPECT_NEAR (printedRms, wavRms, 1.0e-6) << names[c];
+        EXPECT_NEAR (peakDecibels, 20.0 * std::log10 (wavPeak), 0.051) << names[c];
+        EXPECT_NEAR (rmsDecibels, 20.0 * std::log10 (wavRms), 0.051) << names[c];
+    }
+}
+
+TEST_F (RenderToolTest, PlaysANoteAtItsSampleAndEndsTwoSecondsAfterTheLastNote)
+{
+    // Notes a tick (1/192 s) apart: the second starts 229.6875 samples later at 44100 Hz.
+    for (const double seconds : {96.0 / 192, 97.0 / 192})
+    {
+        writeFile (folder / "note.mid", chordsFile ({seconds}, 1));
+        const auto run =
+            runTool (folder, "--midi note.mid --sample-rate 44100 --block-size 64 --output note");
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto channels = wavChannels (readAll (folder / "note.wav"));
+        ASSERT_EQ (channels.size(), 2u);
+        EXPECT_EQ ((double)channels[0].size(), std::ceil ((seconds + 2.0) * 44100)) << seconds;
+        const auto firstSound =
+            std::find_if (channels[0].begin(), channels[0].end(), [] (float x) { return x != 0.0f; });
+        EXPECT_EQ (firstSound - channels[0].begin(), std::lround (seconds * 44100)) << seconds;
+    }
+}
+
+TEST_F (RenderToolTest, RendersAtTheBoundsOfItsOptionsAndOfTheEventsInABlock)
+{
+    // 1024 note-ons in one block and as many in the next.
+    writeFile (folder / "chords.mid", chordsFile ({1.0, 1.0 + 512.0 / 48000}, 1024));
+    const std::pair<std::string, int> cases[] = {
+        {"--sample-rate 8000 --block-size 1", 8000},
+        {"--sample-rate 384000 --block-size 8192", 384000},
+        {"--midi chords.mid", 48000},
+    };
+    for (const auto& [arguments, sampleRate] : cases)
+    {
+        const auto run = runTool (folder, arguments + " --output out");
+        ASSERT_EQ (run.exitCode, 0) << arguments << ": " << run.output;
+        EXPECT_EQ (littleEndian (readAll (folder / "out.wav"), 24, 4), (std::uint32_t)sampleRate)
+            << arguments;
+    }
+}
+
+TEST_F (RenderToolTest, HelpShowsTheUsageAndWritesNothing)
+{
+    const auto run = runTool (folder, "--help --output out");
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.output.rfind ("usage: tambro-render", 0), 0u) << run.output;
+    EXPECT_TRUE (nothingWritten());
+}
+
+TEST_F (RenderToolTest, EachProgramSoundsItsOwnAndThePlugInStartsWithTheFirst)
+{
+    const char* const programs[] = {"808 Kit", "909 Punch", "Deep Sub", "Tight & Dry"};
+    std::vector<std::vector<std::uint8_t>> renders;
+    for (const char* program : programs)
+    {
+        const auto run =
+            runTool (folder, std::string ("--sample-rate 8000 --output out --program \"") + program + "\"");
+        ASSERT_EQ (run.exitCode, 0) << program << ": " << run.output;
+        renders.push_back (readAll (folder / "out.wav"));
+    }
+    for (std::size_t a = 0; a < renders.size(); ++a)
+        for (std::size_t b = a + 1; b < renders.size(); ++b)
+            EXPECT_NE (renders[a], renders[b]) << programs[a] << " and " << programs[b];
+
+    ASSERT_EQ (runTool (folder, "--sample-rate 8000 --output out").exitCode, 0);
+    EXPECT_EQ (readAll (folder / "out.wav"), renders[0]);
 }
 
 TEST_F (RenderToolTest, AFailedPictureKeepsTheEarlierFilesAndLeavesNoTemporaryFile)
@@ -383,41 +497,58 @@ TEST_F (RenderToolTest, BadInputGetsAOneLineErrorAndLeavesFilesAsTheyWere)
         {"bad.mid", Bytes{'M', 'T', 'h', 'd', ' ', 'b', 'u', 't'}},
         {"overrun.mid", join ({header (0, 1, 0x01e0), track ({0x00})})},
         {"long.mid", noteAtSecondsFile (599.0)},
-        {"chord.mid", chordFile (1.0, 1025)},
+        {"chord.mid", chordsFile ({1.0}, 1025)},
+        {"big.mid", join ({oneNoteFile(), Bytes (16 * 1024 * 1024 + 1 - oneNoteFile().size())})},
         {"o.wav", oneNoteFile()},
     };
     for (const auto& [name, bytes] : inputs)
-        std::ofstream (folder / name, std::ios::binary)
-            .write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize)bytes.size());
+        writeFile (folder / name, bytes);
     fs::create_directory (folder / "taken.png");
 
-    // Each runs in the folder with --output out unless it names an output of its own.
-    const std::pair<const char*, std::string> cases[] = {
-        {"missing MIDI file", "--midi absent.mid"},
-        {"malformed MIDI file", "--midi bad.mid"},
-        {"MIDI file that ends after a delta time", "--midi overrun.mid"},
-        {"unknown program", "--program \"No Such Kit\""},
-        {"sample rate not a number", "--sample-rate fast"},
-        {"sample rate too low", "--sample-rate 100"},
-        {"block size zero", "--block-size 0"},
-        {"block size too large", "--block-size 100000"},
-        {"unknown option", "--colour red"},
-        {"empty output name", "--output \"\""},
-        {"output name of a folder", "--output \"" + folder.string() + "/\""},
-        {"output that is the MIDI file", "--midi o.wav --output o"},
-        {"output that is a folder", "--output taken"},
-    };
-    for (const auto& [what, arguments] : cases)
+    // Each runs in the folder with --output out unless it names an output of its own. A mistake in
+    // the command line ends with exit code 2 and the usage, anything else with exit code 1.
+    struct Case
     {
-        const auto run = runTool (folder, "--output out " + arguments);
-        EXPECT_NE (run.exitCode, 0) << what;
-        EXPECT_EQ (errorLines (run.output).size(), 1u) << what << ": " << run.output;
+        const char* what;
+        std::string arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"missing MIDI file", "--midi absent.mid", 1},
+        {"malformed MIDI file", "--midi bad.mid", 1},
+        {"MIDI file that ends after a delta time", "--midi overrun.mid", 1},
+        {"unknown program", "--program \"No Such Kit\"", 2},
+        {"sample rate not a number", "--sample-rate fast", 2},
+        {"sample rate with more after the number", "--sample-rate 44100x", 2},
+        {"sample rate too low", "--sample-rate 100", 2},
+        {"sample rate just too low", "--sample-rate 7999", 2},
+        {"sample rate just too high", "--sample-rate 384001", 2},
+        {"block size zero", "--block-size 0", 2},
+        {"block size too large", "--block-size 100000", 2},
+        {"block size just too large", "--block-size 8193", 2},
+        {"unknown option", "--colour red", 2},
+        {"option without its value", "--sample-rate", 2},
+        {"empty output name", "--output \"\"", 2},
+        {"output name of a folder", "--output \"" + folder.string() + "/\"", 2},
+        {"output name of a parent folder", "--output \"" + folder.string() + "/..\"", 2},
+        {"output that is the MIDI file", "--midi o.wav --output o", 2},
+        {"output that is a folder", "--output taken", 1},
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runTool (folder, "--output out " + c.arguments);
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.what << ": " << run.output;
+        EXPECT_EQ (errorLines (run.output).size(), 1u) << c.what << ": " << run.output;
+        EXPECT_EQ (run.output.find ("usage: tambro-render") != std::string::npos, c.exitCode == 2)
+            << c.what << ": " << run.output;
     }
 
     // The bounds of a render name what they refuse.
     const std::pair<const char*, const char*> bounds[] = {
         {"long.mid", "longer than 10 minutes"},
         {"chord.mid", "has more than 1024 note events in one block of 512 samples at 1.000 s"},
+        {"big.mid", "big.mid is larger than 16 MB"},
+        {"bad.mid", "bad.mid: not a Standard MIDI File"},
     };
     for (const auto& [file, message] : bounds)
     {
@@ -445,8 +576,7 @@ TEST_F (RenderToolTest, BadInputGetsAOneLineErrorAndLeavesFilesAsTheyWere)
 TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
 {
     const auto midi = noteAtSecondsFile (500.0);
-    std::ofstream (folder / "long.mid", std::ios::binary)
-        .write (reinterpret_cast<const char*> (midi.data()), (std::streamsize)midi.size());
+    writeFile (folder / "long.mid", midi);
     const std::string earlierWav = "an earlier render";
     std::ofstream (prefix ("take.wav"), std::ios::binary) << earlierWav;
 
