@@ -1,4 +1,5 @@
 #include "AudioFiles.h"
+#include "DemoPattern.h"
 #include "MidiFileCases.h"
 
 #include <gtest/gtest.h>
@@ -595,4 +596,55 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
         EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.wav"})) << signal;
         EXPECT_EQ (readText (prefix ("take.wav")), earlierWav) << signal;
     }
+}
+
+TEST_F (RenderToolTest, AnInterruptThatWasIgnoredStaysIgnored)
+{
+    writeFile (folder / "long.mid", noteAtSecondsFile (500.0));
+    const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
+    // The shell ignores SIGINT and starts the tool in its place, as a shell does for a background job.
+    const char* const arguments[] = {"/bin/sh",          "-c",     "trap '' INT && exec \"$0\" \"$@\"",
+                                     TAMBRO_RENDER_TOOL, "--midi", midiPath.c_str(),
+                                     "--sample-rate",    "384000", "--output",
+                                     output.c_str(),     nullptr};
+    const pid_t tool = spawnWithDefaultSignals (arguments);
+    ASSERT_GT (tool, 0);
+    EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
+    ::kill (tool, SIGINT);
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    int status = 0;
+    EXPECT_EQ (::waitpid (tool, &status, WNOHANG), 0) << "the render ended on an ignored SIGINT";
+    EXPECT_GT (filesIn (folder).size(), 1u) << "the temporary files went on an ignored SIGINT";
+
+    ::kill (tool, SIGTERM);
+    ASSERT_EQ (::waitpid (tool, &status, 0), tool);
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << "status " << status;
+    EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid"}));
+}
+
+TEST (DemoPattern, PlaysTheSevenVoicesInTimeOrderAfterTheLevelRampsAndChokesTheOpenHiHat)
+{
+    const auto notes = tambro::render::demoPattern();
+    ASSERT_FALSE (notes.empty());
+    EXPECT_GE (notes.front().seconds, 0.02) << "the output's 20 ms level ramps have not settled";
+    std::set<int> voices;
+    for (std::size_t i = 0; i < notes.size(); ++i)
+    {
+        EXPECT_TRUE (notes[i].isNoteOn) << i;
+        EXPECT_GT (notes[i].velocity, 0) << i;
+        EXPECT_LE (notes[i].velocity, 127) << i;
+        if (i > 0)
+        {
+            EXPECT_LE (notes[i - 1].seconds, notes[i].seconds) << i;
+        }
+        voices.insert (notes[i].note);
+    }
+    EXPECT_EQ (voices, (std::set<int>{36, 37, 38, 39, 42, 45, 46}));
+
+    const auto openHat =
+        std::find_if (notes.begin(), notes.end(), [] (const auto& n) { return n.note == 46; });
+    ASSERT_NE (openHat, notes.end());
+    EXPECT_TRUE (std::any_of (openHat, notes.end(),
+                              [&] (const auto& n) { return n.note == 42 && n.seconds > openHat->seconds; }))
+        << "no closed hi-hat after the open one";
 }
