@@ -454,10 +454,13 @@ TEST_F (RenderToolTest, HelpShowsTheUsageAndWritesNothing)
     EXPECT_TRUE (nothingWritten());
 }
 
-TEST_F (RenderToolTest, EachProgramSoundsItsOwnAndThePlugInStartsWithTheFirst)
+// Every program, the first one included, sounds its own, and none sounds like the plug-in's
+// defaults (which no program holds).
+TEST_F (RenderToolTest, EachProgramSoundsItsOwnAndNoneSoundsLikeTheDefaults)
 {
     const char* const programs[] = {"808 Kit", "909 Punch", "Deep Sub", "Tight & Dry"};
-    std::vector<std::vector<std::uint8_t>> renders;
+    ASSERT_EQ (runTool (folder, "--sample-rate 8000 --output out").exitCode, 0);
+    std::vector<std::vector<std::uint8_t>> renders{readAll (folder / "out.wav")};
     for (const char* program : programs)
     {
         const auto run =
@@ -465,12 +468,11 @@ TEST_F (RenderToolTest, EachProgramSoundsItsOwnAndThePlugInStartsWithTheFirst)
         ASSERT_EQ (run.exitCode, 0) << program << ": " << run.output;
         renders.push_back (readAll (folder / "out.wav"));
     }
+    const auto nameOf = [&] (std::size_t render)
+    { return render == 0 ? "no program" : programs[render - 1]; };
     for (std::size_t a = 0; a < renders.size(); ++a)
         for (std::size_t b = a + 1; b < renders.size(); ++b)
-            EXPECT_NE (renders[a], renders[b]) << programs[a] << " and " << programs[b];
-
-    ASSERT_EQ (runTool (folder, "--sample-rate 8000 --output out").exitCode, 0);
-    EXPECT_EQ (readAll (folder / "out.wav"), renders[0]);
+            EXPECT_NE (renders[a], renders[b]) << nameOf (a) << " and " << nameOf (b);
 }
 
 TEST_F (RenderToolTest, AFailedPictureKeepsTheEarlierFilesAndLeavesNoTemporaryFile)

@@ -161,8 +161,14 @@ void selectProgram (host::PluginInstance& plugin, const std::string& name)
             const auto programName = plugin.programName (info.raw.id, program).value;
             if (programName == name)
             {
-                const double steps = std::max (1, info.raw.programCount - 1);
-                plugin.setParamNormalized (programParameterId, program / steps);
+                // The plug-in applies a program when its program-change parameter moves to it, and a
+                // new instance's parameter stands on the first program while the parameters hold
+                // their defaults. A program that the parameter already shows is reached by way of
+                // another; every program sets the same parameters, so nothing of that one stays.
+                const double steps = std::max (1, info.raw.programCount - 1), value = program / steps;
+                if (plugin.paramNormalized (programParameterId) == value)
+                    plugin.setParamNormalized (programParameterId, value == 0.0 ? 1.0 : 0.0);
+                plugin.setParamNormalized (programParameterId, value);
                 return;
             }
             names.push_back ("'" + programName + "'");
