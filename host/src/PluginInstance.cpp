@@ -384,6 +384,15 @@ const float* PluginInstance::output (int32 bus, int32 channel) const
         .data();
 }
 
+std::vector<const float*> PluginInstance::outputChannels() const
+{
+    std::vector<const float*> channels;
+    for (int32 bus = 0; bus < outputBusCount(); ++bus)
+        for (int32 channel = 0; channel < outputChannelCount (bus); ++channel)
+            channels.push_back (output (bus, channel));
+    return channels;
+}
+
 std::vector<float> PluginInstance::outputChannel (int32 bus, int32 channel) const
 {
     const auto* samples = output (bus, channel);
@@ -488,18 +497,13 @@ RenderResult PluginInstance::render (std::int64_t totalSamples, int32 blockSize,
         totalSamples, blockSize, events, automation,
         [&] (int32 length)
         {
+            const auto channels = outputChannels();
             if (result.channels.empty())
-                for (int32 bus = 0; bus < outputBusCount(); ++bus)
-                    for (int32 channel = 0; channel < outputChannelCount (bus); ++channel)
-                        result.channels.emplace_back().reserve (static_cast<std::size_t> (totalSamples));
+                for (std::size_t c = 0; c < channels.size(); ++c)
+                    result.channels.emplace_back().reserve (static_cast<std::size_t> (totalSamples));
 
-            auto destination = result.channels.begin();
-            for (int32 bus = 0; bus < outputBusCount(); ++bus)
-                for (int32 channel = 0; channel < outputChannelCount (bus); ++channel, ++destination)
-                {
-                    const auto* samples = output (bus, channel);
-                    destination->insert (destination->end(), samples, samples + length);
-                }
+            for (std::size_t c = 0; c < channels.size(); ++c)
+                result.channels[c].insert (result.channels[c].end(), channels[c], channels[c] + length);
         });
     return result;
 }

@@ -268,28 +268,32 @@ void WavWriter::finish()
 
 WaveformPeaks::WaveformPeaks (int numChannels, std::uint64_t frames, int width)
     : numFrames (frames)
-    , begins ((std::size_t)width)
-    , ends ((std::size_t)width)
+    , numColumns ((std::size_t)width)
     , low ((std::size_t)numChannels,
            std::vector<float> ((std::size_t)width, std::numeric_limits<float>::infinity()))
     , high ((std::size_t)numChannels,
             std::vector<float> ((std::size_t)width, -std::numeric_limits<float>::infinity()))
 {
-    for (std::size_t x = 0; x < begins.size(); ++x)
-    {
-        begins[x] = numFrames * x / begins.size();
-        ends[x] = std::min (numFrames, std::max (begins[x] + 1, numFrames * (x + 1) / begins.size()));
-    }
+}
+
+std::uint64_t WaveformPeaks::columnBegin (std::size_t column) const
+{
+    return numFrames * column / numColumns;
+}
+
+std::uint64_t WaveformPeaks::columnEnd (std::size_t column) const
+{
+    return std::min (numFrames, std::max (columnBegin (column) + 1, columnBegin (column + 1)));
 }
 
 void WaveformPeaks::add (const float* const* channels, int numSamples)
 {
     const auto start = position;
     position += (std::uint64_t)numSamples;
-    for (auto x = firstOpenColumn; x < begins.size() && begins[x] < position; ++x)
+    for (auto x = firstOpenColumn; x < numColumns && columnBegin (x) < position; ++x)
     {
-        const auto from = std::max (begins[x], start) - start;
-        const auto to = std::min (ends[x], position) - start;
+        const auto from = std::max (columnBegin (x), start) - start;
+        const auto to = std::min (columnEnd (x), position) - start;
         for (std::size_t channel = 0; channel < low.size(); ++channel)
             for (auto i = from; i < to; ++i)
             {
@@ -297,7 +301,7 @@ void WaveformPeaks::add (const float* const* channels, int numSamples)
                 high[channel][x] = std::max (high[channel][x], channels[channel][i]);
             }
     }
-    while (firstOpenColumn < ends.size() && ends[firstOpenColumn] <= position)
+    while (firstOpenColumn < numColumns && columnEnd (firstOpenColumn) <= position)
         ++firstOpenColumn;
 }
 

@@ -77,15 +77,17 @@ public:
     void add (const float* const* channels, int numSamples);
 
     int channelCount() const { return (int)low.size(); }
-    int width() const { return (int)begins.size(); }
+    int width() const { return (int)numColumns; }
     bool hasSamples() const { return numFrames > 0; }
     float lowest (int channel, int column) const { return low[(std::size_t)channel][(std::size_t)column]; }
     float highest (int channel, int column) const { return high[(std::size_t)channel][(std::size_t)column]; }
 
 private:
+    std::uint64_t columnBegin (std::size_t column) const;
+    std::uint64_t columnEnd (std::size_t column) const;
+
     std::uint64_t numFrames, position = 0;
-    std::vector<std::uint64_t> begins, ends;
-    std::size_t firstOpenColumn = 0;
+    std::size_t numColumns, firstOpenColumn = 0;
     std::vector<std::vector<float>> low, high;
 };
 

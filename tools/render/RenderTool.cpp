@@ -291,21 +291,17 @@ Levels renderToFiles (host::PluginInstance& plugin, const Options& options, cons
 {
     std::optional<render::RenderFiles> files;
     Levels levels;
-    std::vector<const float*> channels;
-    const auto code = plugin.renderBlocks (
-        score.totalSamples, options.blockSize, score.events, {},
-        [&] (Steinberg::int32 numSamples)
-        {
-            channels.clear();
-            for (Steinberg::int32 bus = 0; bus < plugin.outputBusCount(); ++bus)
-                for (Steinberg::int32 channel = 0; channel < plugin.outputChannelCount (bus); ++channel)
-                    channels.push_back (plugin.output (bus, channel));
-            if (!files)
-                files.emplace (options.output, (int)channels.size(), options.sampleRate,
-                               (std::uint64_t)score.totalSamples);
-            files->add (channels.data(), numSamples);
-            levels.add (channels.data(), channels.size(), numSamples);
-        });
+    const auto code =
+        plugin.renderBlocks (score.totalSamples, options.blockSize, score.events, {},
+                             [&] (Steinberg::int32 numSamples)
+                             {
+                                 const auto channels = plugin.outputChannels();
+                                 if (!files) // the channel count is known once the first block is processed
+                                     files.emplace (options.output, (int)channels.size(), options.sampleRate,
+                                                    (std::uint64_t)score.totalSamples);
+                                 files->add (channels.data(), numSamples);
+                                 levels.add (channels.data(), channels.size(), numSamples);
+                             });
     if (code != Steinberg::kResultOk)
         throw host::HostError ("the plug-in failed to process a block");
     files->finish();

@@ -175,6 +175,7 @@ public:
     Steinberg::int32 outputBusCount() const;
     Steinberg::int32 outputChannelCount (Steinberg::int32 bus) const;
     const float* output (Steinberg::int32 bus, Steinberg::int32 channel) const;
+    std::vector<const float*> outputChannels() const; // every bus's channels, in bus order
     std::vector<float> outputChannel (Steinberg::int32 bus,
                                       Steinberg::int32 channel) const; // last block's samples
     float* input (Steinberg::int32 bus, Steinberg::int32 channel);
