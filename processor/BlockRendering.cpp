@@ -2,6 +2,7 @@
 #include "processor/TambroProcessor.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -32,6 +33,14 @@ constexpr double smoothingSeconds = 0.02;
 
 // Voices render a stretch of samples into a scratch array of this many samples at a time.
 constexpr int chunkSize = VoiceBlock::maxSamples;
+
+// Whether the processor can play at a sample rate: the voices can, and the drive and gain ramps count
+// their steps in an int (up to about 107 GHz).
+bool canPlayAt (double sampleRate)
+{
+    return FmDrumVoice::canPlayAt (sampleRate) &&
+           smoothingSeconds * sampleRate < (double)std::numeric_limits<int>::max();
+}
 
 // A note-on with a nonzero velocity on any channel, read from the event's bytes without building a
 // juce::MidiMessage (which may allocate).
@@ -87,6 +96,12 @@ float TambroProcessor::voicePan (int voice)
 
 void TambroProcessor::prepareToPlay (double sampleRate, int)
 {
+    // At a rate where the voices cannot work, blocks come out silent and nothing is touched, so that
+    // a later preparation at a rate they can work at starts from the state the processor had.
+    playable = canPlayAt (sampleRate);
+    if (!playable)
+        return;
+
     for (int index = 0; index < numVoices; ++index)
         findVoice (index)->prepare (sampleRate);
 
@@ -115,12 +130,29 @@ void TambroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
 
     buffer.clear();
-    updateVoiceParameters();
-    takePendingTriggers();
-    renderVoiceMix (buffer, midi, numSamples, numOutputChannels);
-    applyDrive (buffer, numSamples);
-    applyOutputGain (buffer, numSamples, numOutputChannels);
+    if (playable)
+    {
+        updateVoiceParameters();
+        takePendingTriggers();
+        renderVoiceMix (buffer, midi, numSamples, numOutputChannels);
+        applyDrive (buffer, numSamples);
+        applyOutputGain (buffer, numSamples, numOutputChannels);
+        recoverFromNonFiniteState();
+    }
     meterValues[1].store (buffer.getMagnitude (0, numSamples), std::memory_order_relaxed);
+}
+
+// A number that is not finite, once in a voice or in a drive memory, would stay there for good and
+// make every later block of the output NaN. Such state is returned to silence; finite state is left
+// exactly as it is.
+void TambroProcessor::recoverFromNonFiniteState()
+{
+    for (int index = 0; index < numVoices; ++index)
+        if (auto* voice = findVoice (index); !voice->hasFiniteState())
+            voice->silence();
+
+    for (size_t slot = 0; slot < adaaPrevInput.size(); ++slot)
+        drive::settleIfNotFinite ({adaaPrevInput[slot], adaaPrevAntiderivative[slot]});
 }
 
 void TambroProcessor::updateVoiceParameters()

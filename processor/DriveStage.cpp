@@ -113,6 +113,12 @@ void settleOnSilence (Memory memory)
     memory.previousAntiderivative = biasAntiderivative;
 }
 
+void settleIfNotFinite (Memory memory)
+{
+    if (!std::isfinite (memory.previousInput) || !std::isfinite (memory.previousAntiderivative))
+        settleOnSilence (memory);
+}
+
 void processChannel (float* samples, int numSamples, AmountSmoother& amount, Memory memory)
 {
     if (isSilenceAfterSilence (samples, numSamples, memory))

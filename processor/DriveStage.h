@@ -22,6 +22,9 @@ struct Memory
 // first sample on.
 void settleOnSilence (Memory memory);
 
+// Settles a memory that holds a number that is not finite; a finite memory is left as it is.
+void settleIfNotFinite (Memory memory);
+
 // Drives numSamples samples of one channel in place. The amount takes one smoothing step per sample;
 // the memory carries over from the channel's previous block.
 void processChannel (float* samples, int numSamples, AmountSmoother& amount, Memory memory);

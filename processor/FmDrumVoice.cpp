@@ -329,6 +329,11 @@ void findAudibleVoices (int numSamples, VoiceBlock& block)
 }
 } // namespace
 
+bool FmDrumVoice::canPlayAt (double sampleRate)
+{
+    return std::isfinite (sampleRate) && sampleRate > lowestSampleRate;
+}
+
 void FmDrumVoice::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -365,6 +370,22 @@ float FmDrumVoice::renderSample()
     VoiceBlock block;
     renderVoices (&self, 1, 1, block);
     return block.samples[0][0];
+}
+
+bool FmDrumVoice::hasFiniteState() const
+{
+    return std::isfinite (carrierPhase) && std::isfinite (modPhase) && std::isfinite (ampEnv) &&
+           std::isfinite (modEnv) && std::isfinite (z1) && std::isfinite (z2);
+}
+
+void FmDrumVoice::silence()
+{
+    carrierPhase = 0.0;
+    modPhase = 0.0;
+    ampEnv = 0.0f;
+    modEnv = 0.0f;
+    z1 = 0.0;
+    z2 = 0.0;
 }
 
 double FmDrumVoice::carrierIncrement() const

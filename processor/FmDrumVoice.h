@@ -41,10 +41,22 @@ struct FmDrumVoice
     double z1 = 0.0;
     double z2 = 0.0;
 
+    // The high-pass filter works only while its 25 Hz cut-off lies below the Nyquist frequency, so
+    // the voices play at sample rates above twice the cut-off (below it the filter is unstable).
+    static constexpr double lowestSampleRate = 50.0;
+
+    // Whether the voices can play at a sample rate: a finite rate above lowestSampleRate.
+    static bool canPlayAt (double sampleRate);
+
     void prepare (double newSampleRate);
     void setParameters (float tune, float decay);
     void trigger (float velocity);
     float renderSample(); // advances the voice by one sample and returns it
+
+    // Whether the phases, envelopes and filter memory all hold finite numbers.
+    bool hasFiniteState() const;
+    // Returns the phases, envelopes and filter memory to the values of a voice that has not played.
+    void silence();
 
     // Per-sample phase steps of the carrier and of the modulator at the current frequency.
     double carrierIncrement() const;

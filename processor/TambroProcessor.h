@@ -78,6 +78,9 @@ private:
     // Set by the message thread; a host may ask for it from another thread.
     std::atomic<int> currentProgram{0};
 
+    // Whether the last preparation was at a sample rate the processor can play at.
+    bool playable = true;
+
     FmDrumVoice* findVoice (int index);
     void updateVoiceParameters();
     void takePendingTriggers();
@@ -89,6 +92,7 @@ private:
     float outputGainTarget() const;
     void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputChannels);
+    void recoverFromNonFiniteState();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TambroProcessor)
 };
