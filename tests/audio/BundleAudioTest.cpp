@@ -5,6 +5,7 @@
 #include "ReferenceModel.h"
 
 #include <cstring>
+#include <limits>
 
 namespace tambro::test
 {
@@ -104,6 +105,33 @@ TEST_F (BundleAudio, NotesInMonoWithUnevenBlocks)
     const std::vector<Note> notes = {
         {10, 42, 120, 0}, {11, 37, 127, 0}, {333, 46, 110, 0}, {500, 38, 26, 0}, {1000, 39, 36, 0}};
     renderAndCompare (*instance, model, 1, {100, 333, 0, 1, 217, 333, 333, 50, 333, 333}, notes);
+}
+
+// A host that sets up processing at a rate where the voices cannot work gets exact silence, whatever
+// it plays; set up again at 44.1 kHz, the instance plays exactly as a fresh one does.
+TEST_F (BundleAudio, UnplayableSampleRatesGiveSilenceAndLeaveNoTrace)
+{
+    const double rates[] = {
+        0.0,  -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
+        30.0, 49.0,     std::numeric_limits<double>::infinity()};
+    const std::vector<Note> notes = {{0, 36, 127, 0},   {100, 38, 100, 0}, {200, 39, 90, 0},
+                                     {300, 42, 104, 0}, {400, 46, 127, 0}, {500, 45, 52, 0},
+                                     {600, 37, 99, 0}};
+    for (double rate : rates)
+    {
+        SCOPED_TRACE (rate);
+        const auto instance = newInstance();
+        instance->startProcessing (rate, 512);
+        auto silence = defaultModel (44100.0); // with every level at 0: exact zeros
+        silence.levels.fill (0.0f);
+        renderAndCompare (*instance, silence, 2, {512, 512, 512}, notes);
+
+        ASSERT_EQ (instance->setProcessing (false), kResultOk);
+        ASSERT_EQ (instance->setActive (false), kResultOk);
+        instance->startProcessing (44100.0, 512);
+        auto model = defaultModel (44100.0);
+        renderAndCompare (*instance, model, 2, {512, 512, 512, 512}, notes);
+    }
 }
 
 } // namespace

@@ -174,6 +174,22 @@ TEST (DriveStage, APrepareStartsAtTheValuesChangedWhileInactive)
     ASSERT_TRUE (reused.process (512));
 }
 
+// Silent blocks take the drive stage's shortcut, which still moves a ramp on by one step per sample of
+// each channel: a note inside the ramp hears the amount that the samples before it reached.
+TEST (DriveStage, SilentBlocksMoveTheDriveRampOnSampleBySample)
+{
+    AudioRig rig;
+    rig.prepare (44100.0, 64);
+    ASSERT_TRUE (rig.process (64));
+    rig.setParameter ("drive", 0.8f);
+    ASSERT_TRUE (rig.process (64));
+    ASSERT_TRUE (rig.process (64));
+    for (int block = 0; block < 8; ++block)
+        ASSERT_TRUE (rig.process (64, block == 0 ? std::vector<reference::Event>{noteOn (5, 38, 127)}
+                                                 : std::vector<reference::Event>{}))
+            << block;
+}
+
 TEST (DriveStage, TheDriveRampRunsOnFromChannelToChannel)
 {
     AudioRig mono (1), stereo (2);

@@ -111,6 +111,8 @@ std::vector<MalformedCase> malformedCases()
          Bytes().text ("R").count (1).raw ({'p', 0xc0, 0x80, 0}).count (0).count (0)},
         {"type in an overlong three-byte form", Bytes().raw ({0xe0, 0x82, 0x80, 0}).count (0).count (0)},
         {"type in an overlong four-byte form", Bytes().raw ({0xf0, 0x80, 0xa0, 0x80, 0}).count (0).count (0)},
+        {"type in an overlong four-byte form of a three-byte character",
+         Bytes().raw ({0xf0, 0x81, 0x80, 0x80, 0}).count (0).count (0)},
         {"children nested too deep", Bytes().text ("R").count (0).nestedChildren (deep)},
         {"arrays nested too deep", Bytes().text ("R").count (1).text ("p").nestedArrays (deep).count (0)},
     };
@@ -189,6 +191,8 @@ juce::ValueTree everyKindOfTree()
     root.setProperty (
         juce::Identifier (juce::String (juce::CharPointer_UTF8 ("\xc3\xa4\xe2\x82\xac\xf0\x9f\xa5\x81"))),
         "a name of 2-, 3- and 4-byte characters", nullptr);
+    root.setProperty (juce::Identifier (juce::String (juce::CharPointer_UTF8 ("last\xf4\x8f\xbf\xbf"))),
+                      "a name that ends in U+10FFFF", nullptr);
 
     auto parent = root;
     for (int level = 1; level <= deepestAcceptedNesting; ++level)
