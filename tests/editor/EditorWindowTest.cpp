@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -399,6 +400,17 @@ enum class PointerOnReopening
     restingOnTheKnob
 };
 
+std::string caseName (PointerOnReopening pointer)
+{
+    return pointer == PointerOnReopening::movedOntoTheKnob ? "PointerMovedOntoTheKnob"
+                                                           : "PointerRestingOnTheKnob";
+}
+
+void PrintTo (PointerOnReopening pointer, std::ostream* out)
+{
+    *out << caseName (pointer);
+}
+
 class EditorWindowClosedMidDrag : public EditorWindow,
                                   public ::testing::WithParamInterface<PointerOnReopening>
 {
@@ -454,12 +466,8 @@ TEST_P (EditorWindowClosedMidDrag, EndsTheKnobsGestureAndTheNextViewTakesTheNext
 INSTANTIATE_TEST_SUITE_P (EditorWindow, EditorWindowClosedMidDrag,
                           ::testing::Values (PointerOnReopening::movedOntoTheKnob,
                                              PointerOnReopening::restingOnTheKnob),
-                          [] (const ::testing::TestParamInfo<PointerOnReopening>& tested) -> std::string
-                          {
-                              return tested.param == PointerOnReopening::movedOntoTheKnob
-                                         ? "PointerMovedOntoTheKnob"
-                                         : "PointerRestingOnTheKnob";
-                          });
+                          [] (const ::testing::TestParamInfo<PointerOnReopening>& tested)
+                          { return caseName (tested.param); });
 
 // The host's program-change parameter follows a program chosen in the editor, and the host hears of
 // it as an edit; a program that the host itself sets through that parameter is not echoed back.
