@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -138,9 +139,8 @@ protected:
         window = std::make_unique<X11Window> (size.value.getWidth(), size.value.getHeight(), "KYR TAMBRO");
         parkPointer();
         frame->resizeParent = [this] (const ViewRect& r) { window->resize (r.getWidth(), r.getHeight()); };
-        ASSERT_EQ (view->attach (window->viewParent(), kPlatformTypeX11EmbedWindowID, *frame), kResultTrue);
-        ASSERT_TRUE (runLoop->runUntil ([this] { return isPainted (window->capture()); }, paintTimeout))
-            << "the editor did not paint its window within " << paintTimeout.count() << " s";
+        ASSERT_TRUE (attachView()) << "the editor did not attach or did not paint its window within "
+                                   << paintTimeout.count() << " s";
     }
 
     // The view goes before the window it lives in, the plug-in after both.
@@ -178,6 +178,15 @@ protected:
     {
         window->movePointer (x, y);
         serve (50ms);
+        pressAndMove (x, y, dy);
+        window->releaseButton();
+        serve (100ms);
+    }
+
+    // A press where the pointer rests, at (x, y), and a move by dy in steps of a few pixels; the
+    // button stays down.
+    void pressAndMove (int x, int y, int dy)
+    {
         window->pressButton();
         serve (50ms);
 
@@ -188,9 +197,23 @@ protected:
             window->movePointer (x, y + moved);
             serve (15ms);
         }
+    }
 
-        window->releaseButton();
-        serve (100ms);
+    // Attaches the view to the window; false when that fails or the view does not paint the
+    // window in time.
+    bool attachView()
+    {
+        return view->attach (window->viewParent(), kPlatformTypeX11EmbedWindowID, *frame) == kResultTrue &&
+               runLoop->runUntil ([this] { return isPainted (window->capture()); }, paintTimeout);
+    }
+
+    // The host's calls of one kind for one parameter since the handler's record was last cleared.
+    std::size_t countCalls (HandlerCall::Kind kind, ParamID id) const
+    {
+        const auto calls = plugin->handler().calls();
+        return static_cast<std::size_t> (std::count_if (calls.begin(), calls.end(),
+                                                        [&] (const HandlerCall& call)
+                                                        { return call.kind == kind && call.id == id; }));
     }
 
     static inline std::unique_ptr<Module> module;
@@ -366,6 +389,85 @@ TEST_F (EditorWindow, DraggingTheKickLevelKnobEditsTheParameterThroughTheControl
 
     EXPECT_DOUBLE_EQ (edits[edits.size() - 2].value, after);
 }
+
+// A host that closes the editor (removed, then release) while a knob is dragged hears the end of
+// the knob's gesture, and a view opened again takes the next drag from its first press, whether
+// the pointer comes back onto the knob or rests there since the close (then the press comes with
+// no motion before it).
+enum class PointerOnReopening
+{
+    movedOntoTheKnob,
+    restingOnTheKnob
+};
+
+std::string caseName (PointerOnReopening pointer)
+{
+    return pointer == PointerOnReopening::movedOntoTheKnob ? "PointerMovedOntoTheKnob"
+                                                           : "PointerRestingOnTheKnob";
+}
+
+void PrintTo (PointerOnReopening pointer, std::ostream* out)
+{
+    *out << caseName (pointer);
+}
+
+class EditorWindowClosedMidDrag : public EditorWindow,
+                                  public ::testing::WithParamInterface<PointerOnReopening>
+{
+};
+
+TEST_P (EditorWindowClosedMidDrag, EndsTheKnobsGestureAndTheNextViewTakesTheNextDragFromItsFirstPress)
+{
+    using Kind = HandlerCall::Kind;
+    const auto id = vst3ParamId ("kick_level");
+    const auto knob = levelKnob (0);
+    plugin->handler().clear();
+
+    // A short drag, so that the pointer stays on the knob's dial, above its value box. The
+    // checks before the release do not stop the test: the button must not stay down.
+    constexpr int closingDrag = 8;
+    window->movePointer (knob.centreX(), knob.centreY());
+    serve (50ms);
+    pressAndMove (knob.centreX(), knob.centreY(), closingDrag);
+    EXPECT_EQ (countCalls (Kind::beginEdit, id), 1u);
+    EXPECT_GE (countCalls (Kind::performEdit, id), 1u);
+
+    view.reset();
+    EXPECT_EQ (countCalls (Kind::endEdit, id), countCalls (Kind::beginEdit, id))
+        << "closing the view left the knob's gesture open";
+    window->releaseButton();
+
+    if (GetParam() == PointerOnReopening::movedOntoTheKnob)
+        parkPointer();
+
+    view = std::make_unique<EditorView> (*plugin->controller());
+    ASSERT_TRUE (attachView()) << "the editor did not open again";
+    const auto before = plugin->paramNormalized (id);
+    plugin->handler().clear();
+
+    const auto x = knob.centreX(), y = knob.centreY() + closingDrag;
+
+    if (GetParam() == PointerOnReopening::movedOntoTheKnob)
+    {
+        window->movePointer (x, y);
+        serve (50ms);
+    }
+
+    pressAndMove (x, y, 40);
+    window->releaseButton();
+    serve (100ms);
+
+    EXPECT_LT (plugin->paramNormalized (id), before - 0.05) << "the first drag in the new view moved nothing";
+    EXPECT_EQ (countCalls (Kind::beginEdit, id), 1u);
+    EXPECT_GE (countCalls (Kind::performEdit, id), 1u);
+    EXPECT_EQ (countCalls (Kind::endEdit, id), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorWindow, EditorWindowClosedMidDrag,
+                          ::testing::Values (PointerOnReopening::movedOntoTheKnob,
+                                             PointerOnReopening::restingOnTheKnob),
+                          [] (const ::testing::TestParamInfo<PointerOnReopening>& tested)
+                          { return caseName (tested.param); });
 
 // The host's program-change parameter follows a program chosen in the editor, and the host hears of
 // it as an edit; a program that the host itself sets through that parameter is not echoed back.

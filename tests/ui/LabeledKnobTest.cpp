@@ -210,6 +210,29 @@ TEST_F (Knob, ADragIsReportedAsOneEditGesture)
     EXPECT_FLOAT_EQ (valueOf ("tom_decay"), (float)slider.getValue());
 }
 
+// The host closing the editor while a knob is held destroys the knob with no mouse-up.
+TEST_F (Knob, AKnobDestroyedInTheMiddleOfADragEndsItsEditGesture)
+{
+    auto knob = std::make_unique<LabeledKnob> (processor.apvts, "tom_level", "LEVEL");
+    knob->setSize (88, 84);
+    auto& slider = sliderOf (*knob);
+    const auto before = valueOf ("tom_level");
+    ParameterLog log;
+    parameter ("tom_level").addListener (&log);
+
+    const juce::Point<float> start (44.0f, 30.0f);
+    const auto held = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    slider.mouseDown (clickAt (slider, start, held));
+    slider.mouseDrag (mouseEvent (slider, start.translated (0.0f, 20.0f), held, start));
+    const auto dragged = valueOf ("tom_level");
+    knob.reset();
+    parameter ("tom_level").removeListener (&log);
+
+    EXPECT_EQ (log.gestures, (std::vector<bool>{true, false}));
+    EXPECT_LT (dragged, before);
+    EXPECT_FLOAT_EQ (valueOf ("tom_level"), dragged);
+}
+
 TEST_F (Knob, TurningTheSliderSetsTheParameter)
 {
     LabeledKnob knob (processor.apvts, "volume", "VOLUME");
