@@ -20,7 +20,10 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -47,25 +50,32 @@ std::uint32_t littleEndian (const std::vector<std::uint8_t>& b, std::size_t at, 
 
 struct Run
 {
-    int exitCode;
+    int exitCode; // -1 when a signal ended the tool
+    int signal;   // the signal that ended it, or 0
     std::string output;
 };
 
-// Runs the tool in the working folder.
-Run runTool (const fs::path& workingFolder, const std::string& arguments)
+Run runResult (int status, std::string output)
 {
-    const std::string command =
-        "cd \"" + workingFolder.string() + "\" && \"" + TAMBRO_RENDER_TOOL + "\" " + arguments + " 2>&1";
+    return {WIFEXITED (status) ? WEXITSTATUS (status) : -1, WIFSIGNALED (status) ? WTERMSIG (status) : 0,
+            std::move (output)};
+}
+
+// Runs the tool in the working folder, after the shell commands of `setup` (which end in "&&").
+Run runTool (const fs::path& workingFolder, const std::string& arguments, const std::string& setup = "",
+             const char* tool = TAMBRO_RENDER_TOOL)
+{
+    const std::string command = "cd \"" + workingFolder.string() + "\" && " + setup + " exec \"" + tool + "\" " +
+                                arguments + " 2>&1";
     std::string output;
     if (auto* pipe = popen (command.c_str(), "r"))
     {
         char buffer[512];
         while (std::fgets (buffer, sizeof (buffer), pipe) != nullptr)
             output += buffer;
-        const int status = pclose (pipe);
-        return {WIFEXITED (status) ? WEXITSTATUS (status) : -1, output};
+        return runResult (pclose (pipe), output);
     }
-    return {-1, ""};
+    return {-1, 0, ""};
 }
 
 // The tool's own error lines in its output. The plug-in may write lines of its own (JUCE's debug
@@ -99,37 +109,68 @@ std::set<std::string> filesIn (const fs::path& folder)
     return names;
 }
 
+bool isTemporaryName (const std::string& name)
+{
+    return name.rfind (".tambro-render-", 0) == 0;
+}
+
 // Waits up to a minute for a file of the folder whose name says it is a temporary file.
 bool waitForTemporaryFile (const fs::path& folder)
 {
     for (int attempt = 0; attempt < 6000; ++attempt)
     {
         for (const auto& name : filesIn (folder))
-            if (name.find (".partial-") != std::string::npos)
+            if (isTemporaryName (name))
                 return true;
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     return false;
 }
 
-// Starts a program with the default handling of SIGINT and SIGTERM, whatever this process does
-// with them; answers its process id, or -1.
-pid_t spawnWithDefaultSignals (const char* const* arguments)
+// The signals after which the tool removes its temporary files.
+constexpr int cleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Starts a program with the default handling of the cleanup signals, whatever this process does with
+// them, and with `standardOutput` (unless -1) and standard error as its own; answers its process
+// id, or -1.
+pid_t spawnWithDefaultSignals (const char* const* arguments, int standardOutput = -1, int standardError = -1)
 {
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
     sigset_t signals;
     sigemptyset (&signals);
-    sigaddset (&signals, SIGINT);
-    sigaddset (&signals, SIGTERM);
+    for (int signal : cleanupSignals)
+        sigaddset (&signals, signal);
     posix_spawnattr_setsigdefault (&attributes, &signals);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init (&files);
+    if (standardOutput >= 0)
+        posix_spawn_file_actions_adddup2 (&files, standardOutput, STDOUT_FILENO);
+    if (standardError >= 0)
+        posix_spawn_file_actions_adddup2 (&files, standardError, STDERR_FILENO);
     pid_t pid = -1;
-    if (posix_spawn (&pid, arguments[0], nullptr, &attributes, const_cast<char* const*> (arguments),
-                     environ) != 0)
+    if (posix_spawn (&pid, arguments[0], &files, &attributes, const_cast<char* const*> (arguments), environ) != 0)
         pid = -1;
+    posix_spawn_file_actions_destroy (&files);
     posix_spawnattr_destroy (&attributes);
     return pid;
+}
+
+// Waits up to two minutes for the program to end and answers its wait status; a program that is
+// still running then is killed, and the answer is -1.
+int waitForEnd (pid_t pid)
+{
+    int status = 0;
+    for (int attempt = 0; attempt < 12000; ++attempt)
+    {
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, &status, 0);
+    return -1;
 }
 
 struct Rgb
@@ -281,12 +322,48 @@ TEST_F (RenderToolTest, RefusesAWavFileLongerThanItsSizeFieldsCanSay)
                   tambro::render::OutputFileError);
 }
 
-TEST_F (RenderToolTest, RefusesToWriteOverAnExistingTemporaryFile)
+// A run killed where it could not clean up (SIGKILL) leaves its temporary files; a later run with
+// the same process id (each run as the first process of a new process-id namespace where that can be
+// made, as a container starts it) renders all the same and leaves them alone.
+TEST_F (RenderToolTest, TheLeftoversOfAKilledRunBlockNoLaterRun)
 {
-    const auto temporary = prefix ("x.wav") + ".partial-" + std::to_string (::getpid());
-    std::ofstream (temporary, std::ios::binary) << "someone else's";
-    EXPECT_THROW (tambro::render::OutputFile (prefix ("x.wav")), tambro::render::OutputFileError);
-    EXPECT_EQ (readText (temporary), "someone else's");
+    writeFile (folder / "long.mid", noteAtSecondsFile (500.0));
+    const bool ownNamespace = std::system ("unshare --pid --fork true >/dev/null 2>&1") == 0;
+    const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
+    std::vector<const char*> arguments{"/usr/bin/unshare", "--pid", "--fork", "--kill-child"};
+    if (!ownNamespace)
+        arguments.clear();
+    for (const char* argument : {TAMBRO_RENDER_TOOL, "--midi", midiPath.c_str(), "--sample-rate", "384000",
+                                 "--output", output.c_str()})
+        arguments.push_back (argument);
+    arguments.push_back (nullptr);
+
+    const pid_t started = spawnWithDefaultSignals (arguments.data());
+    ASSERT_GT (started, 0);
+    EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
+    // In its own namespace the tool is unshare's child; unshare ends when it has ended.
+    pid_t tool = started;
+    if (ownNamespace)
+        std::ifstream ("/proc/" + std::to_string (started) + "/task/" + std::to_string (started) + "/children") >>
+            tool;
+    ::kill (tool, SIGKILL);
+    ASSERT_NE (waitForEnd (started), -1);
+    std::map<std::string, std::vector<std::uint8_t>> leftovers;
+    for (const auto& name : filesIn (folder))
+        if (isTemporaryName (name))
+            leftovers[name] = readAll (folder / name);
+    ASSERT_FALSE (leftovers.empty());
+
+    writeFile (folder / "short.mid", noteAtSecondsFile (0.5));
+    const std::string again = "--midi short.mid --sample-rate 8000 --output take";
+    const auto second =
+        ownNamespace ? runTool (folder, "--pid --fork \"" + std::string (TAMBRO_RENDER_TOOL) + "\" " + again, "",
+                                "/usr/bin/unshare")
+                     : runTool (folder, again);
+    EXPECT_EQ (second.exitCode, 0) << second.output;
+    EXPECT_TRUE (fs::exists (folder / "take.wav") && fs::exists (folder / "take.png"));
+    for (const auto& [name, bytes] : leftovers)
+        EXPECT_EQ (readAll (folder / name), bytes) << name << " changed";
 }
 
 TEST (WaveformPeaks, EachColumnHoldsTheLowestAndHighestSampleOfItsStretch)
@@ -582,8 +659,10 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
     writeFile (folder / "long.mid", midi);
     const std::string earlierWav = "an earlier render";
     std::ofstream (prefix ("take.wav"), std::ios::binary) << earlierWav;
+    const rlimit noCoreFiles{0, 0}; // SIGQUIT's default action would write one
+    ASSERT_EQ (::setrlimit (RLIMIT_CORE, &noCoreFiles), 0);
 
-    for (int signal : {SIGINT, SIGTERM})
+    for (int signal : cleanupSignals)
     {
         const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
         const char* const arguments[] = {TAMBRO_RENDER_TOOL, "--midi",   midiPath.c_str(), "--sample-rate",
@@ -592,8 +671,8 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
         ASSERT_GT (tool, 0);
         EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
         ::kill (tool, signal);
-        int status = 0;
-        ASSERT_EQ (::waitpid (tool, &status, 0), tool);
+        const int status = waitForEnd (tool);
+        ASSERT_NE (status, -1) << "signal " << signal << " did not end the render";
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << signal << ": status " << status;
         EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.wav"})) << signal;
         EXPECT_EQ (readText (prefix ("take.wav")), earlierWav) << signal;
@@ -619,7 +698,8 @@ TEST_F (RenderToolTest, AnInterruptThatWasIgnoredStaysIgnored)
     EXPECT_GT (filesIn (folder).size(), 1u) << "the temporary files went on an ignored SIGINT";
 
     ::kill (tool, SIGTERM);
-    ASSERT_EQ (::waitpid (tool, &status, 0), tool);
+    status = waitForEnd (tool);
+    ASSERT_NE (status, -1) << "SIGTERM did not end the render";
     EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << "status " << status;
     EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid"}));
 }
