@@ -730,3 +730,159 @@ TEST (DemoPattern, PlaysTheSevenVoicesInTimeOrderAfterTheLevelRampsAndChokesTheO
                               [&] (const auto& n) { return n.note == 42 && n.seconds > openHat->seconds; }))
         << "no closed hi-hat after the open one";
 }
+
+namespace
+{
+// The files of a folder with their contents.
+std::map<std::string, std::string> contentsOf (const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& name : filesIn (folder))
+        contents[name] = readText (folder / name);
+    return contents;
+}
+
+bool isNewPair (const std::map<std::string, std::string>& contents)
+{
+    return contents.size() == 2 && contents.count ("take.wav") == 1 && contents.count ("take.png") == 1 &&
+           contents.at ("take.wav").rfind ("RIFF", 0) == 0 && contents.at ("take.png").rfind ("\x89PNG", 0) == 0;
+}
+} // namespace
+
+// The render tool (writing into its working folder) with its calls of rename() failing or interrupted, one after another: whatever
+// step of giving the two files their names fails or meets a signal, both names hold the new files
+// or both hold what they held before, and no temporary file stays. When a move back fails as well,
+// every earlier file is still there, under its name or under the name that the error line gives.
+TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
+{
+    using Contents = std::map<std::string, std::string>;
+    const Contents earlierStates[] = {
+        {{"take.wav", "an earlier render"}, {"take.png", "its picture"}},
+        {{"take.wav", "an earlier render"}},
+        {},
+    };
+    const auto render = [&] (const Contents& earlier, const std::string& setup)
+    {
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+        for (const auto& [name, text] : earlier)
+            std::ofstream (folder / name, std::ios::binary) << text;
+        writeFile (folder / "note.mid", tambro::render::cases::oneNoteFile());
+        const auto run = runTool (folder, "--midi note.mid --sample-rate 8000 --output take", setup,
+                                  TAMBRO_FAULTY_RENAME_TOOL);
+        fs::remove (folder / "note.mid");
+        return run;
+    };
+    const auto faults = [] (const std::string& calls) { return "export TAMBRO_RENAME_FAULTS=" + calls + " &&"; };
+
+    for (const auto& earlier : earlierStates)
+    {
+        const auto situation = std::to_string (earlier.size()) + " earlier files, ";
+        // Each rename fails on its own until one beyond the last: then the render succeeds.
+        int renames = 0;
+        for (;; ++renames)
+        {
+            ASSERT_LT (renames, 20) << situation << "the tool keeps failing";
+            const auto run = render (earlier, faults (std::to_string (renames + 1)));
+            if (run.exitCode == 0)
+                break;
+            const auto what = situation + "rename " + std::to_string (renames + 1) + " fails: " + run.output;
+            EXPECT_EQ (run.exitCode, 1) << what;
+            const auto lines = errorLines (run.output);
+            ASSERT_EQ (lines.size(), 1u) << what;
+            EXPECT_EQ (lines[0].rfind ("tambro-render: cannot write take.", 0), 0u) << what;
+            EXPECT_NE (lines[0].find (std::strerror (EIO)), std::string::npos) << what;
+            EXPECT_EQ (contentsOf (folder), earlier) << what;
+        }
+        EXPECT_TRUE (isNewPair (contentsOf (folder))) << situation;
+        EXPECT_GE (renames, 2) << situation;
+
+        // A step fails, and then a move back as well: no earlier file is lost, and the line tells
+        // where each file is that is not where it was.
+        for (int first = 1; first <= renames; ++first)
+            for (int second = first + 1; second <= first + renames; ++second)
+            {
+                const auto calls = std::to_string (first) + "," + std::to_string (second);
+                const auto run = render (earlier, faults (calls));
+                const auto what = situation + "renames " + calls + " fail: " + run.output;
+                EXPECT_EQ (run.exitCode, 1) << what;
+                const auto lines = errorLines (run.output);
+                ASSERT_EQ (lines.size(), 1u) << what;
+                const auto contents = contentsOf (folder);
+                for (const auto& [name, text] : earlier)
+                {
+                    const auto at = std::find_if (contents.begin(), contents.end(),
+                                                  [&] (const auto& file) { return file.second == text; });
+                    ASSERT_NE (at, contents.end()) << what << name << " is lost";
+                    if (at->first != name)
+                    {
+                        EXPECT_NE (lines[0].find ("is kept as " + at->first), std::string::npos)
+                            << what;
+                    }
+                }
+                for (const auto& [name, text] : contents)
+                {
+                    const bool isEarlier = std::any_of (earlier.begin(), earlier.end(),
+                                                        [&] (const auto& file) { return file.second == text; });
+                    if (!isEarlier)
+                    {
+                        EXPECT_TRUE (lines[0].find (name + " is new") != std::string::npos ||
+                                     lines[0].find ("the new " + name) != std::string::npos)
+                            << what << " (" << name << ")";
+                    }
+                }
+            }
+
+        // A signal at any step (after a failed one, or none) waits until the files are all in place
+        // or all back, then ends the tool.
+        for (int failing = 0; failing <= renames; ++failing)
+            for (int signalled = failing + 1;; ++signalled)
+            {
+                ASSERT_LT (signalled, 20) << situation;
+                const auto setup = (failing > 0 ? faults (std::to_string (failing)) : std::string()) +
+                                   " export TAMBRO_RENAME_SIGNAL=" + std::to_string (signalled) + ":" +
+                                   std::to_string (SIGTERM) + " &&";
+                const auto run = render (earlier, setup);
+                if (run.signal == 0)
+                    break; // the signal came after the last rename
+                const auto what = situation + setup + ": " + run.output;
+                EXPECT_EQ (run.signal, SIGTERM) << what;
+                const auto contents = contentsOf (folder);
+                EXPECT_TRUE (contents == earlier || (failing == 0 && isNewPair (contents))) << what;
+            }
+    }
+}
+
+// The earlier pair stays when the picture cannot take its name: here the name became a folder with
+// a file in it while the tool rendered.
+TEST_F (RenderToolTest, APictureThatCannotTakeItsNameLeavesTheEarlierPair)
+{
+    writeFile (folder / "long.mid", noteAtSecondsFile (300.0));
+    const std::string earlierWav = "an earlier render";
+    std::ofstream (prefix ("take.wav"), std::ios::binary) << earlierWav;
+    const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
+    const char* const arguments[] = {TAMBRO_RENDER_TOOL, "--midi",   midiPath.c_str(), "--sample-rate",
+                                     "48000",            "--output", output.c_str(),   nullptr};
+    int errors[2];
+    ASSERT_EQ (::pipe (errors), 0);
+    const pid_t tool = spawnWithDefaultSignals (arguments, -1, errors[1]);
+    ::close (errors[1]);
+    ASSERT_GT (tool, 0);
+    EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
+    fs::create_directory (folder / "take.png");
+    std::ofstream (folder / "take.png" / "inside", std::ios::binary) << "a file of the folder";
+    std::string errorOutput;
+    char buffer[512];
+    for (ssize_t n; (n = ::read (errors[0], buffer, sizeof (buffer))) > 0;)
+        errorOutput.append (buffer, (std::size_t)n);
+    ::close (errors[0]);
+    const int status = waitForEnd (tool);
+    ASSERT_TRUE (WIFEXITED (status)) << status;
+    EXPECT_EQ (WEXITSTATUS (status), 1);
+    const auto lines = errorLines (errorOutput);
+    ASSERT_EQ (lines.size(), 1u) << errorOutput;
+    EXPECT_EQ (lines[0].rfind ("tambro-render: cannot write " + output + ".png: ", 0), 0u) << errorOutput;
+    EXPECT_EQ (readText (prefix ("take.wav")), earlierWav);
+    EXPECT_EQ (filesIn (folder / "take.png"), std::set<std::string>{"inside"});
+    EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.png", "take.wav"}));
+}
