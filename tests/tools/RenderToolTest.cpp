@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -23,7 +24,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -65,8 +65,8 @@ Run runResult (int status, std::string output)
 Run runTool (const fs::path& workingFolder, const std::string& arguments, const std::string& setup = "",
              const char* tool = TAMBRO_RENDER_TOOL)
 {
-    const std::string command = "cd \"" + workingFolder.string() + "\" && " + setup + " exec \"" + tool + "\" " +
-                                arguments + " 2>&1";
+    const std::string command =
+        "cd \"" + workingFolder.string() + "\" && " + setup + " exec \"" + tool + "\" " + arguments + " 2>&1";
     std::string output;
     if (auto* pipe = popen (command.c_str(), "r"))
     {
@@ -150,7 +150,8 @@ pid_t spawnWithDefaultSignals (const char* const* arguments, int standardOutput 
     if (standardError >= 0)
         posix_spawn_file_actions_adddup2 (&files, standardError, STDERR_FILENO);
     pid_t pid = -1;
-    if (posix_spawn (&pid, arguments[0], &files, &attributes, const_cast<char* const*> (arguments), environ) != 0)
+    if (posix_spawn (&pid, arguments[0], &files, &attributes, const_cast<char* const*> (arguments),
+                     environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy (&files);
     posix_spawnattr_destroy (&attributes);
@@ -344,7 +345,8 @@ TEST_F (RenderToolTest, TheLeftoversOfAKilledRunBlockNoLaterRun)
     // In its own namespace the tool is unshare's child; unshare ends when it has ended.
     pid_t tool = started;
     if (ownNamespace)
-        std::ifstream ("/proc/" + std::to_string (started) + "/task/" + std::to_string (started) + "/children") >>
+        std::ifstream ("/proc/" + std::to_string (started) + "/task/" + std::to_string (started) +
+                       "/children") >>
             tool;
     ::kill (tool, SIGKILL);
     ASSERT_NE (waitForEnd (started), -1);
@@ -357,8 +359,8 @@ TEST_F (RenderToolTest, TheLeftoversOfAKilledRunBlockNoLaterRun)
     writeFile (folder / "short.mid", noteAtSecondsFile (0.5));
     const std::string again = "--midi short.mid --sample-rate 8000 --output take";
     const auto second =
-        ownNamespace ? runTool (folder, "--pid --fork \"" + std::string (TAMBRO_RENDER_TOOL) + "\" " + again, "",
-                                "/usr/bin/unshare")
+        ownNamespace ? runTool (folder, "--pid --fork \"" + std::string (TAMBRO_RENDER_TOOL) + "\" " + again,
+                                "", "/usr/bin/unshare")
                      : runTool (folder, again);
     EXPECT_EQ (second.exitCode, 0) << second.output;
     EXPECT_TRUE (fs::exists (folder / "take.wav") && fs::exists (folder / "take.png"));
@@ -745,14 +747,15 @@ std::map<std::string, std::string> contentsOf (const fs::path& folder)
 bool isNewPair (const std::map<std::string, std::string>& contents)
 {
     return contents.size() == 2 && contents.count ("take.wav") == 1 && contents.count ("take.png") == 1 &&
-           contents.at ("take.wav").rfind ("RIFF", 0) == 0 && contents.at ("take.png").rfind ("\x89PNG", 0) == 0;
+           contents.at ("take.wav").rfind ("RIFF", 0) == 0 &&
+           contents.at ("take.png").rfind ("\x89PNG", 0) == 0;
 }
 } // namespace
 
-// The render tool (writing into its working folder) with its calls of rename() failing or interrupted, one after another: whatever
-// step of giving the two files their names fails or meets a signal, both names hold the new files
-// or both hold what they held before, and no temporary file stays. When a move back fails as well,
-// every earlier file is still there, under its name or under the name that the error line gives.
+// The render tool (writing into its working folder) with its calls of rename() failing or interrupted, one
+// after another: whatever step of giving the two files their names fails or meets a signal, both names hold
+// the new files or both hold what they held before, and no temporary file stays. When a move back fails as
+// well, every earlier file is still there, under its name or under the name that the error line gives.
 TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
 {
     using Contents = std::map<std::string, std::string>;
@@ -773,7 +776,8 @@ TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
         fs::remove (folder / "note.mid");
         return run;
     };
-    const auto faults = [] (const std::string& calls) { return "export TAMBRO_RENAME_FAULTS=" + calls + " &&"; };
+    const auto faults = [] (const std::string& calls)
+    { return "export TAMBRO_RENAME_FAULTS=" + calls + " &&"; };
 
     for (const auto& earlier : earlierStates)
     {
@@ -816,14 +820,14 @@ TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
                     ASSERT_NE (at, contents.end()) << what << name << " is lost";
                     if (at->first != name)
                     {
-                        EXPECT_NE (lines[0].find ("is kept as " + at->first), std::string::npos)
-                            << what;
+                        EXPECT_NE (lines[0].find ("is kept as " + at->first), std::string::npos) << what;
                     }
                 }
                 for (const auto& [name, text] : contents)
                 {
-                    const bool isEarlier = std::any_of (earlier.begin(), earlier.end(),
-                                                        [&] (const auto& file) { return file.second == text; });
+                    const bool isEarlier =
+                        std::any_of (earlier.begin(), earlier.end(),
+                                     [&] (const auto& file) { return file.second == text; });
                     if (!isEarlier)
                     {
                         EXPECT_TRUE (lines[0].find (name + " is new") != std::string::npos ||
@@ -861,8 +865,9 @@ TEST_F (RenderToolTest, APictureThatCannotTakeItsNameLeavesTheEarlierPair)
     const std::string earlierWav = "an earlier render";
     std::ofstream (prefix ("take.wav"), std::ios::binary) << earlierWav;
     const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
-    const char* const arguments[] = {TAMBRO_RENDER_TOOL, "--midi",   midiPath.c_str(), "--sample-rate",
-                                     "48000",            "--output", output.c_str(),   nullptr};
+    const char* const arguments[] = {TAMBRO_RENDER_TOOL, "--midi", midiPath.c_str(),
+                                     "--sample-rate",    "48000",  "--output",
+                                     output.c_str(),     nullptr};
     int errors[2];
     ASSERT_EQ (::pipe (errors), 0);
     const pid_t tool = spawnWithDefaultSignals (arguments, -1, errors[1]);
@@ -885,4 +890,291 @@ TEST_F (RenderToolTest, APictureThatCannotTakeItsNameLeavesTheEarlierPair)
     EXPECT_EQ (readText (prefix ("take.wav")), earlierWav);
     EXPECT_EQ (filesIn (folder / "take.png"), std::set<std::string>{"inside"});
     EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.png", "take.wav"}));
+}
+
+namespace
+{
+// A small file system mounted for a test, unmounted when it goes; mounted() is false where this
+// process may not mount one.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem (const fs::path& where, std::uintmax_t bytes)
+        : folder (where)
+    {
+        fs::create_directories (folder);
+        isMounted =
+            ::mount ("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string (bytes)).c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (isMounted)
+            ::umount2 (folder.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem (const SmallFileSystem&) = delete;
+    SmallFileSystem& operator= (const SmallFileSystem&) = delete;
+
+    bool mounted() const { return isMounted; }
+
+private:
+    fs::path folder;
+    bool isMounted = false;
+};
+
+constexpr std::uintmax_t pageSize = 4096;
+
+std::uintmax_t pagesFor (std::uintmax_t bytes)
+{
+    return (bytes + pageSize - 1) / pageSize * pageSize;
+}
+} // namespace
+
+// A file that does not fit gets one line that names it and the system's reason, whichever of the
+// two it is, and nothing is left on the full disk. Without the right to mount a small file system,
+// only the limit of a file's size (RLIMIT_FSIZE) can be tried.
+TEST_F (RenderToolTest, AFullDiskGetsOneLineWithTheSystemsReason)
+{
+    const std::string arguments = "--sample-rate 8000 --output full/take";
+    fs::create_directory (folder / "full");
+    ASSERT_EQ (runTool (folder, arguments).exitCode, 0);
+    const auto wavBytes = fs::file_size (folder / "full" / "take.wav");
+    const auto pngBytes = fs::file_size (folder / "full" / "take.png");
+    fs::remove_all (folder / "full");
+    ASSERT_GT (pngBytes, pageSize);
+
+    // The WAV file beyond a size limit, with SIGXFSZ ignored as a shell may leave it.
+    fs::create_directory (folder / "full");
+    const auto limited = runTool (
+        folder, arguments, "trap '' XFSZ && ulimit -f " + std::to_string (wavBytes / 2 / 1024) + " &&");
+    EXPECT_EQ (limited.exitCode, 1) << limited.output;
+    EXPECT_EQ (errorLines (limited.output),
+               std::vector<std::string>{"tambro-render: cannot write full/take.wav: " +
+                                        std::string (std::strerror (EFBIG))})
+        << limited.output;
+    EXPECT_TRUE (fs::is_empty (folder / "full"));
+    fs::remove_all (folder / "full");
+
+    struct Case
+    {
+        const char* file;
+        std::uintmax_t size;
+    };
+    const Case cases[] = {{"full/take.wav", pagesFor (wavBytes) / 2},
+                          {"full/take.png", pagesFor (wavBytes) + pagesFor (pngBytes) - pageSize}};
+    for (const auto& c : cases)
+    {
+        const SmallFileSystem full (folder / "full", c.size);
+        if (!full.mounted())
+            GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror (errno);
+        const auto run = runTool (folder, arguments);
+        EXPECT_EQ (run.exitCode, 1) << c.file << ": " << run.output;
+        EXPECT_EQ (run.output, "tambro-render: cannot write " + std::string (c.file) + ": " +
+                                   std::strerror (ENOSPC) + "\n")
+            << c.file;
+        EXPECT_TRUE (fs::is_empty (folder / "full")) << c.file;
+    }
+}
+
+// Any name that the file system takes works, however long; one that it does not take is refused
+// in a line that names it, with nothing written.
+TEST_F (RenderToolTest, AnyOutputNameTheFileSystemTakesWorks)
+{
+    const auto longestName = (std::size_t)::pathconf (folder.c_str(), _PC_NAME_MAX);
+    for (const std::size_t length : {std::size_t (240), longestName - 4})
+    {
+        const std::string name (length, 'a');
+        const auto run = runTool (folder, "--sample-rate 8000 --output " + name);
+        EXPECT_EQ (run.exitCode, 0) << length << ": " << run.output;
+        EXPECT_EQ (filesIn (folder), (std::set<std::string>{name + ".png", name + ".wav"})) << length;
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+    }
+    const std::string tooLong (longestName - 3, 'a');
+    const auto run = runTool (folder, "--sample-rate 8000 --output " + tooLong);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (errorLines (run.output), std::vector<std::string>{"tambro-render: cannot write " + tooLong +
+                                                                 ".wav: " + std::strerror (ENAMETOOLONG)});
+    EXPECT_TRUE (nothingWritten());
+}
+
+// The bundle's folder as shell completion writes it, with a slash at the end.
+TEST_F (RenderToolTest, ABundleFolderEndingInASlashLoads)
+{
+    for (const char* ending : {"", "/", "//"})
+    {
+        const auto run = runTool (folder, "--sample-rate 8000 --output take --bundle \"" +
+                                              std::string (TAMBRO_VST3_BUNDLE) + ending + "\"");
+        EXPECT_EQ (run.exitCode, 0) << "'" << ending << "': " << run.output;
+        EXPECT_TRUE (fs::exists (folder / "take.wav")) << "'" << ending << "'";
+        fs::remove (folder / "take.wav");
+    }
+}
+
+// A mistake in the command line is named for what it is, in one line before the usage.
+TEST_F (RenderToolTest, EachCommandLineMistakeIsNamed)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"--verbose", "unknown option --verbose"},
+        {"-v", "unknown option -v"},
+        {"--help=yes", "unknown option --help=yes"},
+        {"--colour=red", "unknown option --colour=red"},
+        {"groove.mid", "unexpected argument groove.mid"},
+        {"--output take extra", "unexpected argument extra"},
+        {"--midi", "missing value after --midi"},
+        {"--midi --output take", "missing value after --midi"},
+        {"--output --sample-rate 8000", "missing value after --output"},
+        {"--sample-rate=fast", "--sample-rate must be a whole number from 8000 to 384000, not 'fast'"},
+        {"--block-size=0", "--block-size must be a whole number from 1 to 8192, not '0'"},
+        {"--output=", "--output needs a file name, not ''"},
+    };
+    for (const auto& [arguments, message] : cases)
+    {
+        const auto run = runTool (folder, arguments);
+        EXPECT_EQ (run.exitCode, 2) << arguments << ": " << run.output;
+        EXPECT_EQ (errorLines (run.output),
+                   std::vector<std::string>{std::string ("tambro-render: ") + message})
+            << arguments;
+        EXPECT_NE (run.output.find ("\nusage: tambro-render"), std::string::npos) << arguments;
+    }
+    EXPECT_TRUE (nothingWritten());
+
+    // The same options with their values after '='.
+    writeFile (folder / "note.mid", tambro::render::cases::oneNoteFile());
+    const auto run =
+        runTool (folder, "--midi=note.mid --sample-rate=44100 --block-size=64 --program=\"Deep Sub\" "
+                         "--output=take --bundle=\"" TAMBRO_VST3_BUNDLE "\"");
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    const auto wav = readAll (folder / "take.wav");
+    ASSERT_GT (wav.size(), 58u);
+    EXPECT_EQ (littleEndian (wav, 24, 4), 44100u);
+    EXPECT_EQ (littleEndian (wav, 46, 4), 2u * 44100u) << "the note's 2-second tail";
+    EXPECT_NE (run.output.find ("in blocks of 64 samples with program 'Deep Sub'"), std::string::npos)
+        << run.output;
+}
+
+// When the report cannot be written, the files stay and the tool fails with one line on standard
+// error: standard output on a full device, or a pipe that nobody reads with SIGPIPE ignored.
+TEST_F (RenderToolTest, ALostReportIsAFailure)
+{
+    int unread[2];
+    ASSERT_EQ (::pipe (unread), 0);
+    ::close (unread[0]);
+    const int fullDevice = ::open ("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE (fullDevice, 0);
+    const std::pair<int, int> cases[] = {{fullDevice, ENOSPC}, {unread[1], EPIPE}};
+    const std::string output = prefix ("take");
+    for (const auto& [standardOutput, error] : cases)
+    {
+        const char* const arguments[] = {"/bin/sh",
+                                         "-c",
+                                         "trap '' PIPE && exec \"$0\" \"$@\"",
+                                         TAMBRO_RENDER_TOOL,
+                                         "--sample-rate",
+                                         "8000",
+                                         "--output",
+                                         output.c_str(),
+                                         nullptr};
+        int errors[2];
+        ASSERT_EQ (::pipe (errors), 0);
+        const pid_t tool = spawnWithDefaultSignals (arguments, standardOutput, errors[1]);
+        ::close (errors[1]);
+        ASSERT_GT (tool, 0);
+        std::string errorOutput;
+        char buffer[512];
+        for (ssize_t n; (n = ::read (errors[0], buffer, sizeof (buffer))) > 0;)
+            errorOutput.append (buffer, (std::size_t)n);
+        ::close (errors[0]);
+        const int status = waitForEnd (tool);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << error << ": status " << status;
+        EXPECT_EQ (errorLines (errorOutput),
+                   std::vector<std::string>{
+                       std::string (
+                           "tambro-render: the files are written, but not this report on standard output: ") +
+                       std::strerror (error)})
+            << errorOutput;
+        EXPECT_EQ (filesIn (folder), (std::set<std::string>{"take.png", "take.wav"})) << error;
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+    }
+    ::close (fullDevice);
+    ::close (unread[1]);
+}
+
+// The 10 minutes count the 2-second tail after the last note: a note at 598 s renders 600 s, one a
+// tick later is refused, and the refusal says why.
+TEST_F (RenderToolTest, TheTenMinutesCountTheTailAfterTheLastNote)
+{
+    writeFile (folder / "longest.mid", noteAtSecondsFile (598.0));
+    const auto run =
+        runTool (folder, "--midi longest.mid --sample-rate 8000 --block-size 8192 --output take");
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (littleEndian (readAll (folder / "take.wav"), 46, 4), 600u * 8000u);
+
+    writeFile (folder / "longer.mid", noteAtSecondsFile (598.0 + 1.0 / 192));
+    const auto refused = runTool (folder, "--midi longer.mid --sample-rate 8000 --output refused");
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_EQ (errorLines (refused.output),
+               std::vector<std::string>{"tambro-render: the MIDI file's last note at 598.005208 s and the "
+                                        "2-second tail after it make the render longer than 10 minutes"});
+    EXPECT_FALSE (fs::exists (folder / "refused.wav"));
+}
+
+// Full-scale samples reach the second row from each edge of their lane, and samples beyond full
+// scale are drawn as full scale.
+TEST_F (RenderToolTest, FullScaleReachesTheSecondRowFromTheLanesEdge)
+{
+    for (const float scale : {1.0f, 4.0f})
+    {
+        const auto path = prefix ("full.png");
+        {
+            const float samples[] = {scale, -scale};
+            const float* const channels[] = {samples};
+            tambro::render::WaveformPeaks peaks (1, 2, 1);
+            peaks.add (channels, 2);
+            tambro::render::OutputFile file (path);
+            tambro::render::writeWaveformPng (file, peaks, 20);
+            file.close();
+            file.commit();
+        }
+        const auto picture = readPng (path);
+        ASSERT_EQ (picture.height, 20);
+        const auto background = picture.at (0, 0);
+        for (int y = 0; y < 20; ++y)
+            EXPECT_EQ (picture.at (0, y) != background, y >= 2 && y <= 18) << scale << ", row " << y;
+    }
+}
+
+// The WAV header's sizes are 32-bit: the longest audio whose RIFF size still fits is written with
+// exact sizes, anything longer is refused.
+TEST_F (RenderToolTest, WavSizesFitTheirFieldsOrTheFileIsRefused)
+{
+    struct Case
+    {
+        int channels;
+        std::uint64_t frames;
+        bool fits;
+    };
+    const Case cases[] = {
+        {2, 500000000, true}, {1, 1000000000, true}, {2, 536870911, false}, {1, 1073741823, false}};
+    for (const auto& c : cases)
+    {
+        const auto path = prefix ("long.wav");
+        tambro::render::OutputFile file (path);
+        if (!c.fits)
+        {
+            EXPECT_THROW (tambro::render::WavWriter (file, c.channels, 48000, c.frames),
+                          tambro::render::OutputFileError)
+                << c.channels << " channels, " << c.frames << " frames";
+            continue;
+        }
+        tambro::render::WavWriter wav (file, c.channels, 48000, c.frames);
+        file.close();
+        file.commit();
+        const auto header = readAll (path);
+        const std::uint64_t dataBytes = c.frames * (std::uint64_t)c.channels * 4;
+        ASSERT_EQ (header.size(), 58u);
+        EXPECT_EQ (littleEndian (header, 4, 4), 50 + dataBytes) << c.frames;
+        EXPECT_EQ (littleEndian (header, 54, 4), dataBytes) << c.frames;
+        fs::remove (path);
+    }
 }
