@@ -959,8 +959,11 @@ TEST_F (RenderToolTest, AFullDiskGetsOneLineWithTheSystemsReason)
         const char* file;
         std::uintmax_t size;
     };
+    // The picture fails where the PNG writer writes its bytes (no room left), or where the file is
+    // flushed (room for a page).
     const Case cases[] = {{"full/take.wav", pagesFor (wavBytes) / 2},
-                          {"full/take.png", pagesFor (wavBytes) + pagesFor (pngBytes) - pageSize}};
+                          {"full/take.png", pagesFor (wavBytes)},
+                          {"full/take.png", pagesFor (wavBytes) + pageSize}};
     for (const auto& c : cases)
     {
         const SmallFileSystem full (folder / "full", c.size);
@@ -1101,20 +1104,27 @@ TEST_F (RenderToolTest, ALostReportIsAFailure)
 }
 
 // The 10 minutes count the 2-second tail after the last note: a note at 598 s renders 600 s, one a
-// tick later is refused, and the refusal says why.
+// millisecond later is refused, and the refusal says why. (1000 ticks a second: 25 frames of 40
+// ticks, which make 598 s exactly.)
 TEST_F (RenderToolTest, TheTenMinutesCountTheTailAfterTheLastNote)
 {
-    writeFile (folder / "longest.mid", noteAtSecondsFile (598.0));
+    using namespace tambro::render::cases;
+    const auto noteAtTick = [] (std::uint32_t tick)
+    {
+        return join (
+            {header (0, 1, 0xe728), track (join ({variableLength (tick), {0x99, 36, 100}, endOfTrack}))});
+    };
+    writeFile (folder / "longest.mid", noteAtTick (598000));
     const auto run =
         runTool (folder, "--midi longest.mid --sample-rate 8000 --block-size 8192 --output take");
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (littleEndian (readAll (folder / "take.wav"), 46, 4), 600u * 8000u);
 
-    writeFile (folder / "longer.mid", noteAtSecondsFile (598.0 + 1.0 / 192));
+    writeFile (folder / "longer.mid", noteAtTick (598001));
     const auto refused = runTool (folder, "--midi longer.mid --sample-rate 8000 --output refused");
     EXPECT_EQ (refused.exitCode, 1);
     EXPECT_EQ (errorLines (refused.output),
-               std::vector<std::string>{"tambro-render: the MIDI file's last note at 598.005208 s and the "
+               std::vector<std::string>{"tambro-render: the MIDI file's last note at 598.001000 s and the "
                                         "2-second tail after it make the render longer than 10 minutes"});
     EXPECT_FALSE (fs::exists (folder / "refused.wav"));
 }
