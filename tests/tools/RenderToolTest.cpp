@@ -101,6 +101,13 @@ std::string readText (const fs::path& path)
     return {bytes.begin(), bytes.end()};
 }
 
+// Whether the file holds the text; a file of another size is not read (a render may be large).
+bool holds (const fs::path& path, const std::string& text)
+{
+    std::error_code error;
+    return fs::file_size (path, error) == text.size() && readText (path) == text;
+}
+
 std::set<std::string> filesIn (const fs::path& folder)
 {
     std::set<std::string> names;
@@ -675,9 +682,9 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
         ::kill (tool, signal);
         const int status = waitForEnd (tool);
         ASSERT_NE (status, -1) << "signal " << signal << " did not end the render";
-        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << signal << ": status " << status;
+        ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << signal << ": status " << status;
         EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.wav"})) << signal;
-        EXPECT_EQ (readText (prefix ("take.wav")), earlierWav) << signal;
+        EXPECT_TRUE (holds (prefix ("take.wav"), earlierWav)) << signal;
     }
 }
 
@@ -887,7 +894,7 @@ TEST_F (RenderToolTest, APictureThatCannotTakeItsNameLeavesTheEarlierPair)
     const auto lines = errorLines (errorOutput);
     ASSERT_EQ (lines.size(), 1u) << errorOutput;
     EXPECT_EQ (lines[0].rfind ("tambro-render: cannot write " + output + ".png: ", 0), 0u) << errorOutput;
-    EXPECT_EQ (readText (prefix ("take.wav")), earlierWav);
+    EXPECT_TRUE (holds (prefix ("take.wav"), earlierWav));
     EXPECT_EQ (filesIn (folder / "take.png"), std::set<std::string>{"inside"});
     EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.png", "take.wav"}));
 }
