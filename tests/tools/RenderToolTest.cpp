@@ -165,6 +165,29 @@ pid_t spawnWithDefaultSignals (const char* const* arguments, int standardOutput 
     return pid;
 }
 
+// Starts the program as spawnWithDefaultSignals does, with its standard error into a pipe; answers
+// its process id (or -1) and the pipe's reading end.
+std::pair<pid_t, int> spawnReadingErrors (const char* const* arguments, int standardOutput = -1)
+{
+    int errors[2];
+    if (::pipe (errors) != 0)
+        return {-1, -1};
+    const pid_t pid = spawnWithDefaultSignals (arguments, standardOutput, errors[1]);
+    ::close (errors[1]);
+    return {pid, errors[0]};
+}
+
+// Reads what comes through the descriptor until its other end is closed, and closes it.
+std::string readToEnd (int descriptor)
+{
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read (descriptor, buffer, sizeof (buffer))) > 0;)
+        text.append (buffer, (std::size_t)n);
+    ::close (descriptor);
+    return text;
+}
+
 // Waits up to two minutes for the program to end and answers its wait status; a program that is
 // still running then is killed, and the answer is -1.
 int waitForEnd (pid_t pid)
@@ -210,6 +233,25 @@ Picture readPng (const std::string& path)
     if (png_image_finish_read (&image, nullptr, pixels.data(), 0, nullptr) == 0)
         return picture;
     return {(int)image.width, (int)image.height, std::move (pixels)};
+}
+
+// The waveform picture of the channels' samples in `width` columns and lanes of 20 rows, written
+// by the tool's PNG writer and read back.
+Picture pictureOf (const std::string& path, const std::vector<std::vector<float>>& channels, int width)
+{
+    std::vector<const float*> samples;
+    for (const auto& channel : channels)
+        samples.push_back (channel.data());
+    {
+        const auto numFrames = channels[0].size();
+        tambro::render::WaveformPeaks peaks ((int)channels.size(), numFrames, width);
+        peaks.add (samples.data(), (int)numFrames);
+        tambro::render::OutputFile file (path);
+        tambro::render::writeWaveformPng (file, peaks, 20);
+        file.close();
+        file.commit();
+    }
+    return readPng (path);
 }
 
 using tambro::render::cases::Bytes;
@@ -415,20 +457,10 @@ TEST (WaveformPeaks, EachColumnHoldsTheLowestAndHighestSampleOfItsStretch)
 
 TEST_F (RenderToolTest, PictureHasALanePerChannelWithPositiveSamplesUpward)
 {
-    const auto path = prefix ("p.png");
-    {
-        // Channel 0: a full-scale positive sample and silence in column 0, silence in column 1;
-        // channel 1 silent.
-        const float first[] = {1.0f, 0.0f, 0.0f, 0.0f}, second[] = {0.0f, 0.0f, 0.0f, 0.0f};
-        const float* const channels[] = {first, second};
-        tambro::render::WaveformPeaks peaks (2, 4, 2);
-        peaks.add (channels, 4);
-        tambro::render::OutputFile file (path);
-        tambro::render::writeWaveformPng (file, peaks, 20);
-        file.close();
-        file.commit();
-    }
-    const auto picture = readPng (path);
+    // Channel 0: a full-scale positive sample and silence in column 0, silence in column 1; channel 1
+    // silent.
+    const auto picture =
+        pictureOf (prefix ("p.png"), {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}}, 2);
     ASSERT_EQ (picture.width, 2);
     ASSERT_EQ (picture.height, 40);
     const auto background = picture.at (1, 0);
@@ -875,19 +907,12 @@ TEST_F (RenderToolTest, APictureThatCannotTakeItsNameLeavesTheEarlierPair)
     const char* const arguments[] = {TAMBRO_RENDER_TOOL, "--midi", midiPath.c_str(),
                                      "--sample-rate",    "48000",  "--output",
                                      output.c_str(),     nullptr};
-    int errors[2];
-    ASSERT_EQ (::pipe (errors), 0);
-    const pid_t tool = spawnWithDefaultSignals (arguments, -1, errors[1]);
-    ::close (errors[1]);
+    const auto [tool, errors] = spawnReadingErrors (arguments);
     ASSERT_GT (tool, 0);
     EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
     fs::create_directory (folder / "take.png");
     std::ofstream (folder / "take.png" / "inside", std::ios::binary) << "a file of the folder";
-    std::string errorOutput;
-    char buffer[512];
-    for (ssize_t n; (n = ::read (errors[0], buffer, sizeof (buffer))) > 0;)
-        errorOutput.append (buffer, (std::size_t)n);
-    ::close (errors[0]);
+    const auto errorOutput = readToEnd (errors);
     const int status = waitForEnd (tool);
     ASSERT_TRUE (WIFEXITED (status)) << status;
     EXPECT_EQ (WEXITSTATUS (status), 1);
@@ -1084,16 +1109,9 @@ TEST_F (RenderToolTest, ALostReportIsAFailure)
                                          "--output",
                                          output.c_str(),
                                          nullptr};
-        int errors[2];
-        ASSERT_EQ (::pipe (errors), 0);
-        const pid_t tool = spawnWithDefaultSignals (arguments, standardOutput, errors[1]);
-        ::close (errors[1]);
+        const auto [tool, errors] = spawnReadingErrors (arguments, standardOutput);
         ASSERT_GT (tool, 0);
-        std::string errorOutput;
-        char buffer[512];
-        for (ssize_t n; (n = ::read (errors[0], buffer, sizeof (buffer))) > 0;)
-            errorOutput.append (buffer, (std::size_t)n);
-        ::close (errors[0]);
+        const auto errorOutput = readToEnd (errors);
         const int status = waitForEnd (tool);
         EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << error << ": status " << status;
         EXPECT_EQ (errorLines (errorOutput),
@@ -1142,18 +1160,7 @@ TEST_F (RenderToolTest, FullScaleReachesTheSecondRowFromTheLanesEdge)
 {
     for (const float scale : {1.0f, 4.0f})
     {
-        const auto path = prefix ("full.png");
-        {
-            const float samples[] = {scale, -scale};
-            const float* const channels[] = {samples};
-            tambro::render::WaveformPeaks peaks (1, 2, 1);
-            peaks.add (channels, 2);
-            tambro::render::OutputFile file (path);
-            tambro::render::writeWaveformPng (file, peaks, 20);
-            file.close();
-            file.commit();
-        }
-        const auto picture = readPng (path);
+        const auto picture = pictureOf (prefix ("full.png"), {{scale, -scale}}, 1);
         ASSERT_EQ (picture.height, 20);
         const auto background = picture.at (0, 0);
         for (int y = 0; y < 20; ++y)
