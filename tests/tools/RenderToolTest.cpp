@@ -852,21 +852,24 @@ TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
                 const auto lines = errorLines (run.output);
                 ASSERT_EQ (lines.size(), 1u) << what;
                 const auto contents = contentsOf (folder);
-                for (const auto& [name, text] : earlier)
+                for (const auto& earlierFile : earlier)
                 {
-                    const auto at = std::find_if (contents.begin(), contents.end(),
-                                                  [&] (const auto& file) { return file.second == text; });
+                    const auto& name = earlierFile.first;
+                    const auto at =
+                        std::find_if (contents.begin(), contents.end(),
+                                      [&] (const auto& file) { return file.second == earlierFile.second; });
                     ASSERT_NE (at, contents.end()) << what << name << " is lost";
                     if (at->first != name)
                     {
                         EXPECT_NE (lines[0].find ("is kept as " + at->first), std::string::npos) << what;
                     }
                 }
-                for (const auto& [name, text] : contents)
+                for (const auto& file : contents)
                 {
-                    const bool isEarlier =
-                        std::any_of (earlier.begin(), earlier.end(),
-                                     [&] (const auto& file) { return file.second == text; });
+                    const auto& name = file.first;
+                    const bool isEarlier = std::any_of (earlier.begin(), earlier.end(),
+                                                        [&] (const auto& earlierFile)
+                                                        { return earlierFile.second == file.second; });
                     if (!isEarlier)
                     {
                         EXPECT_TRUE (lines[0].find (name + " is new") != std::string::npos ||
