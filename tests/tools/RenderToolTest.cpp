@@ -1006,9 +1006,11 @@ TEST_F (RenderToolTest, AFullDiskGetsOneLineWithTheSystemsReason)
             GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror (errno);
         const auto run = runTool (folder, arguments);
         EXPECT_EQ (run.exitCode, 1) << c.file << ": " << run.output;
-        EXPECT_EQ (run.output, "tambro-render: cannot write " + std::string (c.file) + ": " +
-                                   std::strerror (ENOSPC) + "\n")
+        EXPECT_EQ (errorLines (run.output),
+                   std::vector<std::string>{"tambro-render: cannot write " + std::string (c.file) + ": " +
+                                            std::strerror (ENOSPC)})
             << c.file;
+        EXPECT_EQ (run.output.find ("libpng"), std::string::npos) << c.file << ": " << run.output;
         EXPECT_TRUE (fs::is_empty (folder / "full")) << c.file;
     }
 }
