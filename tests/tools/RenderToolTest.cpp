@@ -927,6 +927,33 @@ TEST_F (RenderToolTest, APictureThatCannotTakeItsNameLeavesTheEarlierPair)
     EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.png", "take.wav"}));
 }
 
+// A shared folder with the sticky bit, where the tool runs as one user (nobody) and the earlier
+// picture belongs to another: the picture's name cannot be taken, and the earlier pair stays.
+// Only root can set up the two users.
+TEST_F (RenderToolTest, ASharedFolderWhereThePictureIsAnothersKeepsTheEarlierPair)
+{
+    if (::geteuid() != 0 || !fs::exists ("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to run the tool as another user";
+    const auto shared = folder / "shared";
+    fs::create_directory (shared);
+    fs::permissions (shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::pair<const char*, uid_t> earlier[] = {{"take.wav", 65534}, {"take.png", 65533}};
+    for (const auto& [name, owner] : earlier)
+    {
+        std::ofstream (shared / name, std::ios::binary) << "earlier " << name;
+        ASSERT_EQ (::chown ((shared / name).c_str(), owner, owner), 0);
+    }
+    const auto run = runTool (shared,
+                              "--reuid=65534 --regid=65534 --clear-groups \"" TAMBRO_RENDER_TOOL
+                              "\" --sample-rate 8000 --output take",
+                              "", "/usr/bin/setpriv");
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_EQ (errorLines (run.output), std::vector<std::string>{"tambro-render: cannot write take.png: " +
+                                                                 std::string (std::strerror (EPERM))});
+    EXPECT_EQ (contentsOf (shared), (std::map<std::string, std::string>{{"take.png", "earlier take.png"},
+                                                                        {"take.wav", "earlier take.wav"}}));
+}
+
 namespace
 {
 // A small file system mounted for a test, unmounted when it goes; mounted() is false where this
