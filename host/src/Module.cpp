@@ -48,8 +48,9 @@ fs::path Module::findLibrary (const fs::path& bundleOrLibrary)
 
     if (fs::is_directory (bundleOrLibrary, error))
     {
-        const auto library =
-            bundleOrLibrary / "Contents" / architectureFolder / (bundleOrLibrary.stem().string() + ".so");
+        // A folder's name may end in slashes ("Name.vst3/"); the library is named after the folder.
+        const auto bundle = bundleOrLibrary.has_filename() ? bundleOrLibrary : bundleOrLibrary.parent_path();
+        const auto library = bundle / "Contents" / architectureFolder / (bundle.stem().string() + ".so");
 
         if (!fs::is_regular_file (library, error))
             fail (bundleOrLibrary, "the bundle holds no library " + library.string());

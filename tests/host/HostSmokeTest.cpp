@@ -185,6 +185,30 @@ TEST_F (HostSmoke, RenderMatchesProcessingTheBlocksByHand)
     EXPECT_EQ (result.channels, expected);
 }
 
+// A point at the render's end lies in none of its blocks: it never reaches the plug-in, whose
+// later output is that of an instance that never got it. Renders that end with a whole block and
+// with a shorter one.
+TEST_F (HostSmoke, RenderKeepsAPointAtItsEndFromThePlugIn)
+{
+    constexpr ParamID drive = 0x05B6998A;
+    const auto componentClass = module->findClass ("Audio Module Class");
+    for (const std::int64_t length : {1024, 3000})
+    {
+        PluginInstance withPoint (*module, componentClass);
+        PluginInstance without (*module, componentClass);
+        for (auto* plugin : {&withPoint, &without})
+            plugin->startProcessing (48000.0, 512);
+
+        EXPECT_EQ (withPoint.render (length, 512, {}, {{drive, length, 1.0}}).code, kResultOk);
+        EXPECT_EQ (without.render (length, 512).code, kResultOk);
+        const std::vector<Event> kick{noteOn (0, 36, velocityFromMidi (127))};
+        const auto after = withPoint.render (2048, 512, kick);
+        const auto reference = without.render (2048, 512, kick);
+        ASSERT_EQ (reference.channels.size(), 2u);
+        EXPECT_EQ (after.channels, reference.channels) << length;
+    }
+}
+
 TEST_F (HostSmoke, ComponentStateSurvivesARoundTripThroughTheHost)
 {
     PluginInstance plugin (*module, module->findClass ("Audio Module Class"));

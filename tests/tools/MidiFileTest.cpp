@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using tambro::render::MidiFileError;
@@ -74,4 +75,43 @@ TEST (MidiFile, RefusesMalformedFilesWithAMessage)
 
     EXPECT_EQ (readMidiFile (oneNoteFile()).size(), 1u);
     EXPECT_EQ (readMidiFile (emptyTrackFile()).size(), 0u);
+}
+
+// A delta time of one to four bytes of seven bits each, read at its tick: 1000 ticks a second
+// (25 frames of 40 ticks).
+TEST (MidiFile, ReadsDeltaTimesOfOneToFourBytes)
+{
+    const std::pair<Bytes, std::uint32_t> deltas[] = {
+        {{0x00}, 0},
+        {{0x7f}, 127},
+        {{0x81, 0x00}, 128},
+        {{0xff, 0x7f}, 16383},
+        {{0x81, 0x80, 0x00}, 16384},
+        {{0xff, 0xff, 0x7f}, 2097151},
+        {{0x81, 0x80, 0x80, 0x00}, 2097152},
+        {{0xff, 0xff, 0xff, 0x7f}, 268435455},
+    };
+    for (const auto& [delta, ticks] : deltas)
+    {
+        const auto notes = readMidiFile (
+            join ({header (0, 1, 0xe728), track (join ({delta, {0x99, 36, 100}, endOfTrack}))}));
+        ASSERT_EQ (notes.size(), 1u) << ticks;
+        EXPECT_NEAR (notes[0].seconds, ticks / 1000.0, 1.0e-9 * ticks) << ticks;
+    }
+}
+
+// SMPTE time at each frame rate: frame 300 of 100 ticks is 300 frames in. Code 29 is 30 drop-frame,
+// which runs at 30000/1001 frames a second.
+TEST (MidiFile, TimesSmpteTicksAtTheirFrameRates)
+{
+    const std::pair<int, double> rates[] = {{24, 24.0}, {25, 25.0}, {29, 30000.0 / 1001.0}, {30, 30.0}};
+    for (const auto& [code, framesPerSecond] : rates)
+    {
+        const int division = ((256 - code) << 8) | 100;
+        // 30000 ticks: 0x81 0xea 0x30.
+        const auto notes = readMidiFile (
+            join ({header (0, 1, division), track (join ({{0x81, 0xea, 0x30, 0x99, 36, 100}, endOfTrack}))}));
+        ASSERT_EQ (notes.size(), 1u) << code;
+        EXPECT_NEAR (notes[0].seconds, 300.0 / framesPerSecond, 1.0e-9) << code;
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -20,6 +21,8 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,25 +50,32 @@ std::uint32_t littleEndian (const std::vector<std::uint8_t>& b, std::size_t at, 
 
 struct Run
 {
-    int exitCode;
+    int exitCode; // -1 when a signal ended the tool
+    int signal;   // the signal that ended it, or 0
     std::string output;
 };
 
-// Runs the tool in the working folder.
-Run runTool (const fs::path& workingFolder, const std::string& arguments)
+Run runResult (int status, std::string output)
+{
+    return {WIFEXITED (status) ? WEXITSTATUS (status) : -1, WIFSIGNALED (status) ? WTERMSIG (status) : 0,
+            std::move (output)};
+}
+
+// Runs the tool in the working folder, after the shell commands of `setup` (which end in "&&").
+Run runTool (const fs::path& workingFolder, const std::string& arguments, const std::string& setup = "",
+             const char* tool = TAMBRO_RENDER_TOOL)
 {
     const std::string command =
-        "cd \"" + workingFolder.string() + "\" && \"" + TAMBRO_RENDER_TOOL + "\" " + arguments + " 2>&1";
+        "cd \"" + workingFolder.string() + "\" && " + setup + " exec \"" + tool + "\" " + arguments + " 2>&1";
     std::string output;
     if (auto* pipe = popen (command.c_str(), "r"))
     {
         char buffer[512];
         while (std::fgets (buffer, sizeof (buffer), pipe) != nullptr)
             output += buffer;
-        const int status = pclose (pipe);
-        return {WIFEXITED (status) ? WEXITSTATUS (status) : -1, output};
+        return runResult (pclose (pipe), output);
     }
-    return {-1, ""};
+    return {-1, 0, ""};
 }
 
 // The tool's own error lines in its output. The plug-in may write lines of its own (JUCE's debug
@@ -91,6 +101,13 @@ std::string readText (const fs::path& path)
     return {bytes.begin(), bytes.end()};
 }
 
+// Whether the file holds the text; a file of another size is not read (a render may be large).
+bool holds (const fs::path& path, const std::string& text)
+{
+    std::error_code error;
+    return fs::file_size (path, error) == text.size() && readText (path) == text;
+}
+
 std::set<std::string> filesIn (const fs::path& folder)
 {
     std::set<std::string> names;
@@ -99,37 +116,92 @@ std::set<std::string> filesIn (const fs::path& folder)
     return names;
 }
 
+bool isTemporaryName (const std::string& name)
+{
+    return name.rfind (".tambro-render-", 0) == 0;
+}
+
 // Waits up to a minute for a file of the folder whose name says it is a temporary file.
 bool waitForTemporaryFile (const fs::path& folder)
 {
     for (int attempt = 0; attempt < 6000; ++attempt)
     {
         for (const auto& name : filesIn (folder))
-            if (name.find (".partial-") != std::string::npos)
+            if (isTemporaryName (name))
                 return true;
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     return false;
 }
 
-// Starts a program with the default handling of SIGINT and SIGTERM, whatever this process does
-// with them; answers its process id, or -1.
-pid_t spawnWithDefaultSignals (const char* const* arguments)
+// The signals after which the tool removes its temporary files.
+constexpr int cleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Starts a program with the default handling of the cleanup signals, whatever this process does with
+// them, and with `standardOutput` (unless -1) and standard error as its own; answers its process
+// id, or -1.
+pid_t spawnWithDefaultSignals (const char* const* arguments, int standardOutput = -1, int standardError = -1)
 {
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
     sigset_t signals;
     sigemptyset (&signals);
-    sigaddset (&signals, SIGINT);
-    sigaddset (&signals, SIGTERM);
+    for (int signal : cleanupSignals)
+        sigaddset (&signals, signal);
     posix_spawnattr_setsigdefault (&attributes, &signals);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init (&files);
+    if (standardOutput >= 0)
+        posix_spawn_file_actions_adddup2 (&files, standardOutput, STDOUT_FILENO);
+    if (standardError >= 0)
+        posix_spawn_file_actions_adddup2 (&files, standardError, STDERR_FILENO);
     pid_t pid = -1;
-    if (posix_spawn (&pid, arguments[0], nullptr, &attributes, const_cast<char* const*> (arguments),
+    if (posix_spawn (&pid, arguments[0], &files, &attributes, const_cast<char* const*> (arguments),
                      environ) != 0)
         pid = -1;
+    posix_spawn_file_actions_destroy (&files);
     posix_spawnattr_destroy (&attributes);
     return pid;
+}
+
+// Starts the program as spawnWithDefaultSignals does, with its standard error into a pipe; answers
+// its process id (or -1) and the pipe's reading end.
+std::pair<pid_t, int> spawnReadingErrors (const char* const* arguments, int standardOutput = -1)
+{
+    int errors[2];
+    if (::pipe (errors) != 0)
+        return {-1, -1};
+    const pid_t pid = spawnWithDefaultSignals (arguments, standardOutput, errors[1]);
+    ::close (errors[1]);
+    return {pid, errors[0]};
+}
+
+// Reads what comes through the descriptor until its other end is closed, and closes it.
+std::string readToEnd (int descriptor)
+{
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read (descriptor, buffer, sizeof (buffer))) > 0;)
+        text.append (buffer, (std::size_t)n);
+    ::close (descriptor);
+    return text;
+}
+
+// Waits up to two minutes for the program to end and answers its wait status; a program that is
+// still running then is killed, and the answer is -1.
+int waitForEnd (pid_t pid)
+{
+    int status = 0;
+    for (int attempt = 0; attempt < 12000; ++attempt)
+    {
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, &status, 0);
+    return -1;
 }
 
 struct Rgb
@@ -161,6 +233,25 @@ Picture readPng (const std::string& path)
     if (png_image_finish_read (&image, nullptr, pixels.data(), 0, nullptr) == 0)
         return picture;
     return {(int)image.width, (int)image.height, std::move (pixels)};
+}
+
+// The waveform picture of the channels' samples in `width` columns and lanes of 20 rows, written
+// by the tool's PNG writer and read back.
+Picture pictureOf (const std::string& path, const std::vector<std::vector<float>>& channels, int width)
+{
+    std::vector<const float*> samples;
+    for (const auto& channel : channels)
+        samples.push_back (channel.data());
+    {
+        const auto numFrames = channels[0].size();
+        tambro::render::WaveformPeaks peaks ((int)channels.size(), numFrames, width);
+        peaks.add (samples.data(), (int)numFrames);
+        tambro::render::OutputFile file (path);
+        tambro::render::writeWaveformPng (file, peaks, 20);
+        file.close();
+        file.commit();
+    }
+    return readPng (path);
 }
 
 using tambro::render::cases::Bytes;
@@ -281,12 +372,49 @@ TEST_F (RenderToolTest, RefusesAWavFileLongerThanItsSizeFieldsCanSay)
                   tambro::render::OutputFileError);
 }
 
-TEST_F (RenderToolTest, RefusesToWriteOverAnExistingTemporaryFile)
+// A run killed where it could not clean up (SIGKILL) leaves its temporary files; a later run with
+// the same process id (each run as the first process of a new process-id namespace where that can be
+// made, as a container starts it) renders all the same and leaves them alone.
+TEST_F (RenderToolTest, TheLeftoversOfAKilledRunBlockNoLaterRun)
 {
-    const auto temporary = prefix ("x.wav") + ".partial-" + std::to_string (::getpid());
-    std::ofstream (temporary, std::ios::binary) << "someone else's";
-    EXPECT_THROW (tambro::render::OutputFile (prefix ("x.wav")), tambro::render::OutputFileError);
-    EXPECT_EQ (readText (temporary), "someone else's");
+    writeFile (folder / "long.mid", noteAtSecondsFile (500.0));
+    const bool ownNamespace = std::system ("unshare --pid --fork true >/dev/null 2>&1") == 0;
+    const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
+    std::vector<const char*> arguments{"/usr/bin/unshare", "--pid", "--fork", "--kill-child"};
+    if (!ownNamespace)
+        arguments.clear();
+    for (const char* argument : {TAMBRO_RENDER_TOOL, "--midi", midiPath.c_str(), "--sample-rate", "384000",
+                                 "--output", output.c_str()})
+        arguments.push_back (argument);
+    arguments.push_back (nullptr);
+
+    const pid_t started = spawnWithDefaultSignals (arguments.data());
+    ASSERT_GT (started, 0);
+    EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
+    // In its own namespace the tool is unshare's child; unshare ends when it has ended.
+    pid_t tool = started;
+    if (ownNamespace)
+        std::ifstream ("/proc/" + std::to_string (started) + "/task/" + std::to_string (started) +
+                       "/children") >>
+            tool;
+    ::kill (tool, SIGKILL);
+    ASSERT_NE (waitForEnd (started), -1);
+    std::map<std::string, std::vector<std::uint8_t>> leftovers;
+    for (const auto& name : filesIn (folder))
+        if (isTemporaryName (name))
+            leftovers[name] = readAll (folder / name);
+    ASSERT_FALSE (leftovers.empty());
+
+    writeFile (folder / "short.mid", noteAtSecondsFile (0.5));
+    const std::string again = "--midi short.mid --sample-rate 8000 --output take";
+    const auto second =
+        ownNamespace ? runTool (folder, "--pid --fork \"" + std::string (TAMBRO_RENDER_TOOL) + "\" " + again,
+                                "", "/usr/bin/unshare")
+                     : runTool (folder, again);
+    EXPECT_EQ (second.exitCode, 0) << second.output;
+    EXPECT_TRUE (fs::exists (folder / "take.wav") && fs::exists (folder / "take.png"));
+    for (const auto& [name, bytes] : leftovers)
+        EXPECT_EQ (readAll (folder / name), bytes) << name << " changed";
 }
 
 TEST (WaveformPeaks, EachColumnHoldsTheLowestAndHighestSampleOfItsStretch)
@@ -329,20 +457,10 @@ TEST (WaveformPeaks, EachColumnHoldsTheLowestAndHighestSampleOfItsStretch)
 
 TEST_F (RenderToolTest, PictureHasALanePerChannelWithPositiveSamplesUpward)
 {
-    const auto path = prefix ("p.png");
-    {
-        // Channel 0: a full-scale positive sample and silence in column 0, silence in column 1;
-        // channel 1 silent.
-        const float first[] = {1.0f, 0.0f, 0.0f, 0.0f}, second[] = {0.0f, 0.0f, 0.0f, 0.0f};
-        const float* const channels[] = {first, second};
-        tambro::render::WaveformPeaks peaks (2, 4, 2);
-        peaks.add (channels, 4);
-        tambro::render::OutputFile file (path);
-        tambro::render::writeWaveformPng (file, peaks, 20);
-        file.close();
-        file.commit();
-    }
-    const auto picture = readPng (path);
+    // Channel 0: a full-scale positive sample and silence in column 0, silence in column 1; channel 1
+    // silent.
+    const auto picture =
+        pictureOf (prefix ("p.png"), {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}}, 2);
     ASSERT_EQ (picture.width, 2);
     ASSERT_EQ (picture.height, 40);
     const auto background = picture.at (1, 0);
@@ -582,8 +700,10 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
     writeFile (folder / "long.mid", midi);
     const std::string earlierWav = "an earlier render";
     std::ofstream (prefix ("take.wav"), std::ios::binary) << earlierWav;
+    const rlimit noCoreFiles{0, 0}; // SIGQUIT's default action would write one
+    ASSERT_EQ (::setrlimit (RLIMIT_CORE, &noCoreFiles), 0);
 
-    for (int signal : {SIGINT, SIGTERM})
+    for (int signal : cleanupSignals)
     {
         const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
         const char* const arguments[] = {TAMBRO_RENDER_TOOL, "--midi",   midiPath.c_str(), "--sample-rate",
@@ -592,11 +712,11 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
         ASSERT_GT (tool, 0);
         EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
         ::kill (tool, signal);
-        int status = 0;
-        ASSERT_EQ (::waitpid (tool, &status, 0), tool);
-        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << signal << ": status " << status;
+        const int status = waitForEnd (tool);
+        ASSERT_NE (status, -1) << "signal " << signal << " did not end the render";
+        ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << signal << ": status " << status;
         EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.wav"})) << signal;
-        EXPECT_EQ (readText (prefix ("take.wav")), earlierWav) << signal;
+        EXPECT_TRUE (holds (prefix ("take.wav"), earlierWav)) << signal;
     }
 }
 
@@ -619,7 +739,8 @@ TEST_F (RenderToolTest, AnInterruptThatWasIgnoredStaysIgnored)
     EXPECT_GT (filesIn (folder).size(), 1u) << "the temporary files went on an ignored SIGINT";
 
     ::kill (tool, SIGTERM);
-    ASSERT_EQ (::waitpid (tool, &status, 0), tool);
+    status = waitForEnd (tool);
+    ASSERT_NE (status, -1) << "SIGTERM did not end the render";
     EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << "status " << status;
     EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid"}));
 }
@@ -649,4 +770,467 @@ TEST (DemoPattern, PlaysTheSevenVoicesInTimeOrderAfterTheLevelRampsAndChokesTheO
     EXPECT_TRUE (std::any_of (openHat, notes.end(),
                               [&] (const auto& n) { return n.note == 42 && n.seconds > openHat->seconds; }))
         << "no closed hi-hat after the open one";
+}
+
+namespace
+{
+// The files of a folder with their contents.
+std::map<std::string, std::string> contentsOf (const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& name : filesIn (folder))
+        contents[name] = readText (folder / name);
+    return contents;
+}
+
+bool isNewPair (const std::map<std::string, std::string>& contents)
+{
+    return contents.size() == 2 && contents.count ("take.wav") == 1 && contents.count ("take.png") == 1 &&
+           contents.at ("take.wav").rfind ("RIFF", 0) == 0 &&
+           contents.at ("take.png").rfind ("\x89PNG", 0) == 0;
+}
+} // namespace
+
+// The render tool (writing into its working folder) with its calls of rename() failing or interrupted, one
+// after another: whatever step of giving the two files their names fails or meets a signal, both names hold
+// the new files or both hold what they held before, and no temporary file stays. When a move back fails as
+// well, every earlier file is still there, under its name or under the name that the error line gives.
+TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
+{
+    using Contents = std::map<std::string, std::string>;
+    const Contents earlierStates[] = {
+        {{"take.wav", "an earlier render"}, {"take.png", "its picture"}},
+        {{"take.wav", "an earlier render"}},
+        {},
+    };
+    const auto render = [&] (const Contents& earlier, const std::string& setup)
+    {
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+        for (const auto& [name, text] : earlier)
+            std::ofstream (folder / name, std::ios::binary) << text;
+        writeFile (folder / "note.mid", tambro::render::cases::oneNoteFile());
+        const auto run = runTool (folder, "--midi note.mid --sample-rate 8000 --output take", setup,
+                                  TAMBRO_FAULTY_RENAME_TOOL);
+        fs::remove (folder / "note.mid");
+        return run;
+    };
+    const auto faults = [] (const std::string& calls)
+    { return "export TAMBRO_RENAME_FAULTS=" + calls + " &&"; };
+
+    for (const auto& earlier : earlierStates)
+    {
+        const auto situation = std::to_string (earlier.size()) + " earlier files, ";
+        // Each rename fails on its own until one beyond the last: then the render succeeds.
+        int renames = 0;
+        for (;; ++renames)
+        {
+            ASSERT_LT (renames, 20) << situation << "the tool keeps failing";
+            const auto run = render (earlier, faults (std::to_string (renames + 1)));
+            if (run.exitCode == 0)
+                break;
+            const auto what = situation + "rename " + std::to_string (renames + 1) + " fails: " + run.output;
+            EXPECT_EQ (run.exitCode, 1) << what;
+            const auto lines = errorLines (run.output);
+            ASSERT_EQ (lines.size(), 1u) << what;
+            EXPECT_EQ (lines[0].rfind ("tambro-render: cannot write take.", 0), 0u) << what;
+            EXPECT_NE (lines[0].find (std::strerror (EIO)), std::string::npos) << what;
+            EXPECT_EQ (contentsOf (folder), earlier) << what;
+        }
+        EXPECT_TRUE (isNewPair (contentsOf (folder))) << situation;
+        EXPECT_GE (renames, 2) << situation;
+
+        // A step fails, and then a move back as well: no earlier file is lost, and the line tells
+        // where each file is that is not where it was.
+        for (int first = 1; first <= renames; ++first)
+            for (int second = first + 1; second <= first + renames; ++second)
+            {
+                const auto calls = std::to_string (first) + "," + std::to_string (second);
+                const auto run = render (earlier, faults (calls));
+                const auto what = situation + "renames " + calls + " fail: " + run.output;
+                EXPECT_EQ (run.exitCode, 1) << what;
+                const auto lines = errorLines (run.output);
+                ASSERT_EQ (lines.size(), 1u) << what;
+                const auto contents = contentsOf (folder);
+                for (const auto& earlierFile : earlier)
+                {
+                    const auto& name = earlierFile.first;
+                    const auto at =
+                        std::find_if (contents.begin(), contents.end(),
+                                      [&] (const auto& file) { return file.second == earlierFile.second; });
+                    ASSERT_NE (at, contents.end()) << what << name << " is lost";
+                    if (at->first != name)
+                    {
+                        EXPECT_NE (lines[0].find ("is kept as " + at->first), std::string::npos) << what;
+                    }
+                }
+                for (const auto& file : contents)
+                {
+                    const auto& name = file.first;
+                    const bool isEarlier = std::any_of (earlier.begin(), earlier.end(),
+                                                        [&] (const auto& earlierFile)
+                                                        { return earlierFile.second == file.second; });
+                    if (!isEarlier)
+                    {
+                        EXPECT_TRUE (lines[0].find (name + " is new") != std::string::npos ||
+                                     lines[0].find ("the new " + name) != std::string::npos)
+                            << what << " (" << name << ")";
+                    }
+                }
+            }
+
+        // A signal at any step (after a failed one, or none) waits until the files are all in place
+        // or all back, then ends the tool.
+        for (int failing = 0; failing <= renames; ++failing)
+            for (int signalled = failing + 1;; ++signalled)
+            {
+                ASSERT_LT (signalled, 20) << situation;
+                const auto setup = (failing > 0 ? faults (std::to_string (failing)) : std::string()) +
+                                   " export TAMBRO_RENAME_SIGNAL=" + std::to_string (signalled) + ":" +
+                                   std::to_string (SIGTERM) + " &&";
+                const auto run = render (earlier, setup);
+                if (run.signal == 0)
+                    break; // the signal came after the last rename
+                const auto what = situation + setup + ": " + run.output;
+                EXPECT_EQ (run.signal, SIGTERM) << what;
+                const auto contents = contentsOf (folder);
+                EXPECT_TRUE (contents == earlier || (failing == 0 && isNewPair (contents))) << what;
+            }
+    }
+}
+
+// The earlier pair stays when the picture cannot take its name: here the name became a folder with
+// a file in it while the tool rendered.
+TEST_F (RenderToolTest, APictureThatCannotTakeItsNameLeavesTheEarlierPair)
+{
+    writeFile (folder / "long.mid", noteAtSecondsFile (300.0));
+    const std::string earlierWav = "an earlier render";
+    std::ofstream (prefix ("take.wav"), std::ios::binary) << earlierWav;
+    const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
+    const char* const arguments[] = {TAMBRO_RENDER_TOOL, "--midi", midiPath.c_str(),
+                                     "--sample-rate",    "48000",  "--output",
+                                     output.c_str(),     nullptr};
+    const auto [tool, errors] = spawnReadingErrors (arguments);
+    ASSERT_GT (tool, 0);
+    EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
+    fs::create_directory (folder / "take.png");
+    std::ofstream (folder / "take.png" / "inside", std::ios::binary) << "a file of the folder";
+    const auto errorOutput = readToEnd (errors);
+    const int status = waitForEnd (tool);
+    ASSERT_TRUE (WIFEXITED (status)) << status;
+    EXPECT_EQ (WEXITSTATUS (status), 1);
+    const auto lines = errorLines (errorOutput);
+    ASSERT_EQ (lines.size(), 1u) << errorOutput;
+    EXPECT_EQ (lines[0].rfind ("tambro-render: cannot write " + output + ".png: ", 0), 0u) << errorOutput;
+    EXPECT_TRUE (holds (prefix ("take.wav"), earlierWav));
+    EXPECT_EQ (filesIn (folder / "take.png"), std::set<std::string>{"inside"});
+    EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.png", "take.wav"}));
+}
+
+// A shared folder with the sticky bit, where the tool runs as one user (nobody) and the earlier
+// picture belongs to another: the picture's name cannot be taken, and the earlier pair stays.
+// Only root can set up the two users.
+TEST_F (RenderToolTest, ASharedFolderWhereThePictureIsAnothersKeepsTheEarlierPair)
+{
+    if (::geteuid() != 0 || !fs::exists ("/usr/bin/setpriv"))
+        GTEST_SKIP() << "needs root and setpriv to run the tool as another user";
+    const auto shared = folder / "shared";
+    fs::create_directory (shared);
+    fs::permissions (shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::pair<const char*, uid_t> earlier[] = {{"take.wav", 65534}, {"take.png", 65533}};
+    for (const auto& [name, owner] : earlier)
+    {
+        std::ofstream (shared / name, std::ios::binary) << "earlier " << name;
+        ASSERT_EQ (::chown ((shared / name).c_str(), owner, owner), 0);
+    }
+    const auto run = runTool (shared,
+                              "--reuid=65534 --regid=65534 --clear-groups \"" TAMBRO_RENDER_TOOL
+                              "\" --sample-rate 8000 --output take",
+                              "", "/usr/bin/setpriv");
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_EQ (errorLines (run.output), std::vector<std::string>{"tambro-render: cannot write take.png: " +
+                                                                 std::string (std::strerror (EPERM))});
+    EXPECT_EQ (contentsOf (shared), (std::map<std::string, std::string>{{"take.png", "earlier take.png"},
+                                                                        {"take.wav", "earlier take.wav"}}));
+}
+
+namespace
+{
+// A small file system mounted for a test, unmounted when it goes; mounted() is false where this
+// process may not mount one.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem (const fs::path& where, std::uintmax_t bytes)
+        : folder (where)
+    {
+        fs::create_directories (folder);
+        isMounted =
+            ::mount ("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string (bytes)).c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (isMounted)
+            ::umount2 (folder.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem (const SmallFileSystem&) = delete;
+    SmallFileSystem& operator= (const SmallFileSystem&) = delete;
+
+    bool mounted() const { return isMounted; }
+
+private:
+    fs::path folder;
+    bool isMounted = false;
+};
+
+constexpr std::uintmax_t pageSize = 4096;
+
+std::uintmax_t pagesFor (std::uintmax_t bytes)
+{
+    return (bytes + pageSize - 1) / pageSize * pageSize;
+}
+} // namespace
+
+// A file that does not fit gets one line that names it and the system's reason, whichever of the
+// two it is, and nothing is left on the full disk. Without the right to mount a small file system,
+// only the limit of a file's size (RLIMIT_FSIZE) can be tried.
+TEST_F (RenderToolTest, AFullDiskGetsOneLineWithTheSystemsReason)
+{
+    const std::string arguments = "--sample-rate 8000 --output full/take";
+    fs::create_directory (folder / "full");
+    ASSERT_EQ (runTool (folder, arguments).exitCode, 0);
+    const auto wavBytes = fs::file_size (folder / "full" / "take.wav");
+    const auto pngBytes = fs::file_size (folder / "full" / "take.png");
+    fs::remove_all (folder / "full");
+    ASSERT_GT (pngBytes, pageSize);
+
+    // The WAV file beyond a size limit, with SIGXFSZ ignored as a shell may leave it.
+    fs::create_directory (folder / "full");
+    const auto limited = runTool (
+        folder, arguments, "trap '' XFSZ && ulimit -f " + std::to_string (wavBytes / 2 / 1024) + " &&");
+    EXPECT_EQ (limited.exitCode, 1) << limited.output;
+    EXPECT_EQ (errorLines (limited.output),
+               std::vector<std::string>{"tambro-render: cannot write full/take.wav: " +
+                                        std::string (std::strerror (EFBIG))})
+        << limited.output;
+    EXPECT_TRUE (fs::is_empty (folder / "full"));
+    fs::remove_all (folder / "full");
+
+    struct Case
+    {
+        const char* file;
+        std::uintmax_t size;
+    };
+    // The picture fails where the PNG writer writes its bytes (no room left), or where the file is
+    // flushed (room for a page).
+    const Case cases[] = {{"full/take.wav", pagesFor (wavBytes) / 2},
+                          {"full/take.png", pagesFor (wavBytes)},
+                          {"full/take.png", pagesFor (wavBytes) + pageSize}};
+    for (const auto& c : cases)
+    {
+        const SmallFileSystem full (folder / "full", c.size);
+        if (!full.mounted())
+            GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror (errno);
+        const auto run = runTool (folder, arguments);
+        EXPECT_EQ (run.exitCode, 1) << c.file << ": " << run.output;
+        EXPECT_EQ (errorLines (run.output),
+                   std::vector<std::string>{"tambro-render: cannot write " + std::string (c.file) + ": " +
+                                            std::strerror (ENOSPC)})
+            << c.file;
+        EXPECT_EQ (run.output.find ("libpng"), std::string::npos) << c.file << ": " << run.output;
+        EXPECT_TRUE (fs::is_empty (folder / "full")) << c.file;
+    }
+}
+
+// Any name that the file system takes works, however long; one that it does not take is refused
+// in a line that names it, with nothing written.
+TEST_F (RenderToolTest, AnyOutputNameTheFileSystemTakesWorks)
+{
+    const auto longestName = (std::size_t)::pathconf (folder.c_str(), _PC_NAME_MAX);
+    for (const std::size_t length : {std::size_t (240), longestName - 4})
+    {
+        const std::string name (length, 'a');
+        const auto run = runTool (folder, "--sample-rate 8000 --output " + name);
+        EXPECT_EQ (run.exitCode, 0) << length << ": " << run.output;
+        EXPECT_EQ (filesIn (folder), (std::set<std::string>{name + ".png", name + ".wav"})) << length;
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+    }
+    const std::string tooLong (longestName - 3, 'a');
+    const auto run = runTool (folder, "--sample-rate 8000 --output " + tooLong);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (errorLines (run.output), std::vector<std::string>{"tambro-render: cannot write " + tooLong +
+                                                                 ".wav: " + std::strerror (ENAMETOOLONG)});
+    EXPECT_TRUE (nothingWritten());
+}
+
+// The bundle's folder as shell completion writes it, with a slash at the end.
+TEST_F (RenderToolTest, ABundleFolderEndingInASlashLoads)
+{
+    for (const char* ending : {"", "/", "//"})
+    {
+        const auto run = runTool (folder, "--sample-rate 8000 --output take --bundle \"" +
+                                              std::string (TAMBRO_VST3_BUNDLE) + ending + "\"");
+        EXPECT_EQ (run.exitCode, 0) << "'" << ending << "': " << run.output;
+        EXPECT_TRUE (fs::exists (folder / "take.wav")) << "'" << ending << "'";
+        fs::remove (folder / "take.wav");
+    }
+}
+
+// A mistake in the command line is named for what it is, in one line before the usage.
+TEST_F (RenderToolTest, EachCommandLineMistakeIsNamed)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"--verbose", "unknown option --verbose"},
+        {"-v", "unknown option -v"},
+        {"--help=yes", "unknown option --help=yes"},
+        {"--colour=red", "unknown option --colour=red"},
+        {"groove.mid", "unexpected argument groove.mid"},
+        {"--output take extra", "unexpected argument extra"},
+        {"--midi", "missing value after --midi"},
+        {"--midi --output take", "missing value after --midi"},
+        {"--output --sample-rate 8000", "missing value after --output"},
+        {"--sample-rate=fast", "--sample-rate must be a whole number from 8000 to 384000, not 'fast'"},
+        {"--block-size=0", "--block-size must be a whole number from 1 to 8192, not '0'"},
+        {"--output=", "--output needs a file name, not ''"},
+    };
+    for (const auto& [arguments, message] : cases)
+    {
+        const auto run = runTool (folder, arguments);
+        EXPECT_EQ (run.exitCode, 2) << arguments << ": " << run.output;
+        EXPECT_EQ (errorLines (run.output),
+                   std::vector<std::string>{std::string ("tambro-render: ") + message})
+            << arguments;
+        EXPECT_NE (run.output.find ("\nusage: tambro-render"), std::string::npos) << arguments;
+    }
+    EXPECT_TRUE (nothingWritten());
+
+    // The same options with their values after '='.
+    writeFile (folder / "note.mid", tambro::render::cases::oneNoteFile());
+    const auto run =
+        runTool (folder, "--midi=note.mid --sample-rate=44100 --block-size=64 --program=\"Deep Sub\" "
+                         "--output=take --bundle=\"" TAMBRO_VST3_BUNDLE "\"");
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    const auto wav = readAll (folder / "take.wav");
+    ASSERT_GT (wav.size(), 58u);
+    EXPECT_EQ (littleEndian (wav, 24, 4), 44100u);
+    EXPECT_EQ (littleEndian (wav, 46, 4), 2u * 44100u) << "the note's 2-second tail";
+    EXPECT_NE (run.output.find ("in blocks of 64 samples with program 'Deep Sub'"), std::string::npos)
+        << run.output;
+}
+
+// When the report cannot be written, the files stay and the tool fails with one line on standard
+// error: standard output on a full device, or a pipe that nobody reads with SIGPIPE ignored.
+TEST_F (RenderToolTest, ALostReportIsAFailure)
+{
+    int unread[2];
+    ASSERT_EQ (::pipe (unread), 0);
+    ::close (unread[0]);
+    const int fullDevice = ::open ("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE (fullDevice, 0);
+    const std::pair<int, int> cases[] = {{fullDevice, ENOSPC}, {unread[1], EPIPE}};
+    const std::string output = prefix ("take");
+    for (const auto& [standardOutput, error] : cases)
+    {
+        const char* const arguments[] = {"/bin/sh",
+                                         "-c",
+                                         "trap '' PIPE && exec \"$0\" \"$@\"",
+                                         TAMBRO_RENDER_TOOL,
+                                         "--sample-rate",
+                                         "8000",
+                                         "--output",
+                                         output.c_str(),
+                                         nullptr};
+        const auto [tool, errors] = spawnReadingErrors (arguments, standardOutput);
+        ASSERT_GT (tool, 0);
+        const auto errorOutput = readToEnd (errors);
+        const int status = waitForEnd (tool);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << error << ": status " << status;
+        EXPECT_EQ (errorLines (errorOutput),
+                   std::vector<std::string>{
+                       std::string (
+                           "tambro-render: the files are written, but not this report on standard output: ") +
+                       std::strerror (error)})
+            << errorOutput;
+        EXPECT_EQ (filesIn (folder), (std::set<std::string>{"take.png", "take.wav"})) << error;
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+    }
+    ::close (fullDevice);
+    ::close (unread[1]);
+}
+
+// The 10 minutes count the 2-second tail after the last note: a note at 598 s renders 600 s, one a
+// millisecond later is refused, and the refusal says why. (1000 ticks a second: 25 frames of 40
+// ticks, which make 598 s exactly.)
+TEST_F (RenderToolTest, TheTenMinutesCountTheTailAfterTheLastNote)
+{
+    using namespace tambro::render::cases;
+    const auto noteAtTick = [] (std::uint32_t tick)
+    {
+        return join (
+            {header (0, 1, 0xe728), track (join ({variableLength (tick), {0x99, 36, 100}, endOfTrack}))});
+    };
+    writeFile (folder / "longest.mid", noteAtTick (598000));
+    const auto run =
+        runTool (folder, "--midi longest.mid --sample-rate 8000 --block-size 8192 --output take");
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (littleEndian (readAll (folder / "take.wav"), 46, 4), 600u * 8000u);
+
+    writeFile (folder / "longer.mid", noteAtTick (598001));
+    const auto refused = runTool (folder, "--midi longer.mid --sample-rate 8000 --output refused");
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_EQ (errorLines (refused.output),
+               std::vector<std::string>{"tambro-render: the MIDI file's last note at 598.001000 s and the "
+                                        "2-second tail after it make the render longer than 10 minutes"});
+    EXPECT_FALSE (fs::exists (folder / "refused.wav"));
+}
+
+// Full-scale samples reach the second row from each edge of their lane, and samples beyond full
+// scale are drawn as full scale.
+TEST_F (RenderToolTest, FullScaleReachesTheSecondRowFromTheLanesEdge)
+{
+    for (const float scale : {1.0f, 4.0f})
+    {
+        const auto picture = pictureOf (prefix ("full.png"), {{scale, -scale}}, 1);
+        ASSERT_EQ (picture.height, 20);
+        const auto background = picture.at (0, 0);
+        for (int y = 0; y < 20; ++y)
+            EXPECT_EQ (picture.at (0, y) != background, y >= 2 && y <= 18) << scale << ", row " << y;
+    }
+}
+
+// The WAV header's sizes are 32-bit: the longest audio whose RIFF size still fits is written with
+// exact sizes, anything longer is refused.
+TEST_F (RenderToolTest, WavSizesFitTheirFieldsOrTheFileIsRefused)
+{
+    struct Case
+    {
+        int channels;
+        std::uint64_t frames;
+        bool fits;
+    };
+    const Case cases[] = {
+        {2, 500000000, true}, {1, 1000000000, true}, {2, 536870911, false}, {1, 1073741823, false}};
+    for (const auto& c : cases)
+    {
+        const auto path = prefix ("long.wav");
+        tambro::render::OutputFile file (path);
+        if (!c.fits)
+        {
+            EXPECT_THROW (tambro::render::WavWriter (file, c.channels, 48000, c.frames),
+                          tambro::render::OutputFileError)
+                << c.channels << " channels, " << c.frames << " frames";
+            continue;
+        }
+        tambro::render::WavWriter wav (file, c.channels, 48000, c.frames);
+        file.close();
+        file.commit();
+        const auto header = readAll (path);
+        const std::uint64_t dataBytes = c.frames * (std::uint64_t)c.channels * 4;
+        ASSERT_EQ (header.size(), 58u);
+        EXPECT_EQ (littleEndian (header, 4, 4), 50 + dataBytes) << c.frames;
+        EXPECT_EQ (littleEndian (header, 54, 4), dataBytes) << c.frames;
+        fs::remove (path);
+    }
 }

@@ -14,10 +14,12 @@ struct OutputFileError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// A file that is written under a temporary name beside its own ("NAME.partial-PID", which this
-// object creates and which must not exist yet) and takes its own name only at commit(). Until then
-// the temporary file is removed when the object goes, or when SIGINT or SIGTERM ends the process
-// (see removeTemporaryFilesOnInterrupt); no other file is ever removed. Failures throw
+// A file that is written under a temporary name in its own folder and takes its own name only when
+// committed. The temporary name is ".tambro-render-" and six random letters and digits, created
+// exclusively (an existing file of that name is never opened, another name is drawn), so that no
+// file left by an earlier run is in the way and the name is no longer than it has to be. Until the
+// commit the temporary file is removed when the object goes, or when a signal of
+// removeTemporaryFilesOnInterrupt ends the process; no other file is ever removed. Failures throw
 // OutputFileError with a line that names the file.
 class OutputFile
 {
@@ -31,9 +33,11 @@ public:
     std::FILE* stream() const { return file; }
     void write (const void* data, std::size_t size);
     void close();  // flushes and closes the temporary file
-    void commit(); // after close(): renames the temporary file to the file's own name
+    void commit(); // after close(): the file takes its own name (see commitTogether)
 
 private:
+    friend void commitTogether (const std::vector<OutputFile*>& files);
+
     [[noreturn]] void fail() const;
 
     std::string name, temporaryName;
@@ -41,8 +45,18 @@ private:
     bool committed = false;
 };
 
-// From this call on, SIGINT and SIGTERM remove the temporary files of the OutputFile objects that
-// exist and then end the process as the signal would have. A signal that was ignored stays ignored.
+// After close(): gives every file its own name, or none of them. An earlier file of such a name is
+// first put aside under a temporary name, and removed once all files have their names. When a step
+// fails, the files that moved go back (the earlier files to their names, new files to their
+// temporary names) and the error's line names the file that failed and why; if even a move back
+// fails, the line also says which name holds what, and an earlier file that could not go back
+// stays under the temporary name that the line gives. The signals of
+// removeTemporaryFilesOnInterrupt wait until the files are all in place or all back.
+void commitTogether (const std::vector<OutputFile*>& files);
+
+// From this call on, SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files of the
+// OutputFile objects that exist and then end the process as the signal would have, on whichever
+// thread they come. A signal that was ignored stays ignored.
 void removeTemporaryFilesOnInterrupt();
 
 // A RIFF/WAVE file of 32-bit float samples whose length is known before the samples come: the
@@ -96,8 +110,9 @@ private:
 void writeWaveformPng (OutputFile& file, const WaveformPeaks& peaks, int laneHeight = 160);
 
 // A render's two files, PREFIX.wav and PREFIX.png (its waveform picture), written as the samples
-// come for a length known beforehand. Both take their names only when both are complete, in
-// finish(); until then, and if finish() fails, files under those names stay as they were.
+// come for a length known beforehand. Both take their names together when both are complete, in
+// finish() (see commitTogether); until then, and if finish() fails, files under those names stay as
+// they were.
 class RenderFiles
 {
 public:

@@ -160,6 +160,15 @@ void readTrack (ByteReader track, int trackIndex, std::vector<TimedNote>& notes,
     }
 }
 
+// The length of a tick of SMPTE time. Code 29 is 30 drop-frame, which runs at 30000/1001 frames a
+// second; the other codes count whole frames a second.
+double secondsPerSmpteTick (int framesPerSecondCode, int ticksPerFrame)
+{
+    if (framesPerSecondCode == 29)
+        return 1001.0 / (30000.0 * ticksPerFrame);
+    return 1.0 / (framesPerSecondCode * ticksPerFrame);
+}
+
 // Seconds from the start of the file at ticks asked for in rising order: one walk along the tempo
 // changes (sorted by tick; of several at one tick the last counts), whatever the number of ticks.
 class TempoWalk
@@ -247,7 +256,8 @@ std::vector<MidiNote> readMidiFile (const std::vector<std::uint8_t>& bytes)
     if (smpte)
         tempoChanges.clear(); // SMPTE ticks have a fixed length: the tempo map does not apply
     TempoWalk tempo (tempoChanges, smpte ? 1.0 : defaultMicrosecondsPerQuarter,
-                     smpte ? 1.0 / (framesPerSecond * ticksPerFrame) : 1.0e-6 / (double)division);
+                     smpte ? secondsPerSmpteTick (framesPerSecond, ticksPerFrame)
+                           : 1.0e-6 / (double)division);
 
     std::vector<MidiNote> result;
     result.reserve (notes.size());

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -52,7 +54,8 @@ const char* const usage =
     "usage: tambro-render [--bundle PATH] [--program NAME] [--midi FILE] [--sample-rate HZ] [--block-size "
     "N]\n"
     "                     [--output PREFIX]\n"
-    "Renders the built-in demo pattern (or FILE) into PREFIX.wav (32-bit float) and PREFIX.png.\n";
+    "Renders the built-in demo pattern (or FILE) into PREFIX.wav (32-bit float) and PREFIX.png.\n"
+    "An option's value may also follow it after '=' (--output=PREFIX).\n";
 
 int parseInteger (const std::string& text, const std::string& option, int lowest, int highest)
 {
@@ -72,35 +75,53 @@ int parseInteger (const std::string& text, const std::string& option, int lowest
     return (int)value;
 }
 
+// The value of an option: after '=' in the same argument (--midi=FILE), or the next argument, which
+// must not be an option itself.
+std::string optionValue (const std::string& option, std::optional<std::string> attached, int& i, int argc,
+                         char** argv)
+{
+    if (attached)
+        return *attached;
+    if (i + 1 >= argc || std::string (argv[i + 1]).rfind ("--", 0) == 0)
+        throw UsageError ("missing value after " + option);
+    return argv[++i];
+}
+
 Options parseOptions (int argc, char** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i)
     {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h")
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h")
         {
             std::cout << usage;
             std::exit (0);
         }
-        if (i + 1 >= argc)
-            throw UsageError ("missing value after " + option);
-        const std::string value = argv[++i];
+        if (argument.rfind ("-", 0) != 0)
+            throw UsageError ("unexpected argument " + argument);
+
+        const auto equals = argument.find ('=');
+        const auto option = argument.substr (0, equals);
+        const auto attached = equals == std::string::npos
+                                  ? std::nullopt
+                                  : std::optional<std::string> (argument.substr (equals + 1));
+        const auto value = [&] { return optionValue (option, attached, i, argc, argv); };
 
         if (option == "--bundle")
-            options.bundle = value;
+            options.bundle = value();
         else if (option == "--output")
-            options.output = value;
+            options.output = value();
         else if (option == "--midi")
-            options.midiFile = value;
+            options.midiFile = value();
         else if (option == "--program")
-            options.program = value;
+            options.program = value();
         else if (option == "--sample-rate")
-            options.sampleRate = parseInteger (value, option, 8000, 384000);
+            options.sampleRate = parseInteger (value(), option, 8000, 384000);
         else if (option == "--block-size")
-            options.blockSize = parseInteger (value, option, 1, 8192);
+            options.blockSize = parseInteger (value(), option, 1, 8192);
         else
-            throw UsageError ("unknown option " + option);
+            throw UsageError ("unknown option " + argument);
     }
     return options;
 }
@@ -231,7 +252,14 @@ Score prepareScore (const Options& options)
     const auto notes = options.midiFile ? loadMidiFile (*options.midiFile) : render::demoPattern();
     const double lastEvent = notes.empty() ? 0.0 : notes.back().seconds;
     if (lastEvent + tailSeconds > longestRenderSeconds)
-        throw render::MidiFileError ("the MIDI file lasts longer than 10 minutes");
+    {
+        std::ostringstream message;
+        message.setf (std::ios::fixed);
+        message.precision (6);
+        message << "the MIDI file's last note at " << lastEvent
+                << " s and the 2-second tail after it make the render longer than 10 minutes";
+        throw render::MidiFileError (message.str());
+    }
 
     Score score{toEvents (notes, options.sampleRate),
                 (std::int64_t)std::ceil ((lastEvent + tailSeconds) * options.sampleRate)};
@@ -331,6 +359,10 @@ int run (const Options& options)
               << (options.program ? " with program '" + *options.program + "'" : std::string()) << "\n";
     levels.print();
     std::cout << "Wrote " << options.output << ".wav\nWrote " << options.output << ".png\n";
+    if (std::fflush (stdout) != 0 || std::ferror (stdout) != 0)
+        throw std::runtime_error (
+            std::string ("the files are written, but not this report on standard output: ") +
+            std::strerror (errno));
     return 0;
 }
 } // namespace
