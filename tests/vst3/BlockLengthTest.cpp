@@ -21,7 +21,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int32 largeMaximum = 4096;
 
 // Notes on every voice, at absolute positions around and beyond the maxima of the cases below.
-const std::vector<Event> notes = [] {
+const std::vector<Event> notes = []
+{
     const std::pair<int32, int16> onsets[] = {{0, 36},   {100, 42}, {511, 38},  {512, 46},
                                               {519, 39}, {700, 45}, {2048, 37}, {4095, 42}};
     std::vector<Event> events;
@@ -40,7 +41,8 @@ bool sameBits (const std::vector<std::vector<float>>& a, const std::vector<std::
         return false;
 
     for (std::size_t c = 0; c < a.size(); ++c)
-        if (a[c].size() != b[c].size() || std::memcmp (a[c].data(), b[c].data(), a[c].size() * sizeof (float)) != 0)
+        if (a[c].size() != b[c].size() ||
+            std::memcmp (a[c].data(), b[c].data(), a[c].size() * sizeof (float)) != 0)
             return false;
 
     return true;
