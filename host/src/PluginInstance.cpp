@@ -361,9 +361,9 @@ tresult PluginInstance::process (int32 numSamples, EventList* events, ParameterC
     data.processContext = &context;
 
     const auto code = processorPtr->process (data);
-    lastNumSamples = numSamples;
-    context.projectTimeSamples += numSamples;
-    context.continousTimeSamples += numSamples;
+    lastNumSamples = std::max (numSamples, 0);
+    context.projectTimeSamples += lastNumSamples;
+    context.continousTimeSamples += lastNumSamples;
     return code;
 }
 

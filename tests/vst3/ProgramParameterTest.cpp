@@ -3,6 +3,8 @@
 
 #include "Vst3TestSupport.h"
 
+#include <thread>
+
 namespace tambro::test
 {
 namespace
@@ -47,6 +49,16 @@ protected:
         return -2;
     }
 
+    // What a host does with the plug-in's output parameter changes, as the VST3 rules intend: it
+    // takes each parameter's last value into its own view, the controller.
+    void applyReportedChanges()
+    {
+        const auto& reported = plugin->outputParameterChanges();
+        for (std::size_t q = 0; q < reported.queueCount(); ++q)
+            plugin->setParamNormalized (reported.queue (q).parameterId(),
+                                        reported.queue (q).points().back().value);
+    }
+
     std::unique_ptr<host::PluginInstance> plugin;
 };
 
@@ -73,6 +85,64 @@ TEST_F (ProgramParameter, ControllerTakesTheCurrentProgramFromTheProcessor)
     ASSERT_EQ (plugin->setControllerComponentState (chunk), kResultOk);
 
     EXPECT_NEAR (plugin->paramNormalized (programId), 2.0 / 3.0, 1.0e-12);
+}
+
+// A host sets the program from a thread of its own, then at once an edit through the controller, the
+// next block's changes or both; the program's changes, reported in the blocks after, carry the
+// values that the parameters hold by then, so the host that applies them keeps its edit and takes
+// every other value of the program.
+TEST_F (ProgramParameter, EditAfterAProgramChangeIsNotTakenBack)
+{
+    struct Route
+    {
+        bool controller, queue;
+    };
+    const Route routes[] = {{true, true}, {true, false}, {false, true}};
+    const auto tuneId = vst3ParamId ("kick_tune");
+    constexpr double edit = 0.3;
+    constexpr int deepSub = 2;
+
+    for (const auto& [throughController, throughQueue] : routes)
+    {
+        SCOPED_TRACE (testing::Message() << "controller " << throughController << ", queue " << throughQueue);
+        plugin = newInstance();
+        plugin->startProcessing (44100.0, 256);
+
+        std::thread hostThread (
+            [this] { EXPECT_EQ (plugin->setParamNormalized (programId, deepSub / 3.0), kResultOk); });
+        hostThread.join();
+        if (throughController)
+        {
+            ASSERT_EQ (plugin->setParamNormalized (tuneId, edit), kResultOk);
+        }
+        host::ParameterChanges changes;
+        if (throughQueue)
+            changes.add (tuneId, 0, edit);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            ASSERT_EQ (plugin->process (256, nullptr, block == 0 ? &changes : nullptr), kResultOk);
+            if (const auto* tune = plugin->outputParameterChanges().find (tuneId))
+            {
+                for (const auto& point : tune->points())
+                    EXPECT_NEAR (point.value, edit, 1.0e-6) << "block " << block;
+            }
+            applyReportedChanges();
+        }
+
+        const auto saved = plugin->componentState();
+        ASSERT_EQ (saved.code, kResultOk);
+        auto reopened = newInstance();
+        ASSERT_EQ (reopened->setComponentState (saved.value), kResultOk);
+        ASSERT_EQ (reopened->setControllerComponentState (saved.value), kResultOk);
+
+        EXPECT_NEAR (reopened->paramNormalized (tuneId), edit, 1.0e-6);
+        EXPECT_NEAR (reopened->paramNormalized (vst3ParamId ("drive")), drive[deepSub], 1.0e-6);
+        for (const auto& id : layoutOrderIds)
+            EXPECT_NEAR (plugin->paramNormalized (vst3ParamId (id)),
+                         reopened->paramNormalized (vst3ParamId (id)), 1.0e-6)
+                << id << " differs between the host's view and the saved state";
+    }
 }
 
 // The text of a value is the name of the program nearest to 3 × value.

@@ -163,11 +163,13 @@ public:
     // Processing
 
     // Processes one block of `numSamples` samples (0 is allowed) in 32-bit float. Output buffers
-    // (one per output bus, channel counts from the bus arrangements) belong to the host; before the
-    // call every output sample is set to NaN, so a sample that the plug-in did not write stays NaN.
-    // Input audio buffers start at zero and keep what the caller writes into input(). `events` and
-    // `changes` are the block's input events and parameter changes; null passes empty lists.
-    // The process context advances by numSamples after each call.
+    // (one per output bus, channel counts from the bus arrangements) belong to the host and hold
+    // max (numSamples, maxSamplesPerBlock of the set-up) samples, so a block longer than the set-up
+    // promised can be sent; before the call every output sample is set to NaN, so a sample that the
+    // plug-in did not write stays NaN. Input audio buffers start at zero and keep what the caller
+    // writes into input(). `events` and `changes` are the block's input events and parameter
+    // changes; null passes empty lists. The process context advances by numSamples after each call.
+    // A negative numSamples is passed on as it is and then counts as a block of 0 samples.
     Steinberg::tresult process (Steinberg::int32 numSamples, EventList* events = nullptr,
                                 ParameterChanges* changes = nullptr);
 
