@@ -5,6 +5,7 @@
 
 #include "Vst3TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,8 +93,8 @@ protected:
         ASSERT_EQ (plugin.process (blockSize, nullptr, &changes), kResultOk);
     }
 
-    // Sends `value` by `route`, then processes a few blocks; every block's output parameter
-    // changes must be finite. The text route converts `text` and, when the controller takes it,
+    // Sends `value` by `route`, then processes a few blocks; every block's output and output
+    // parameter changes must be finite. The text route converts `text` and, when the controller takes it,
     // applies its value as a host applies any typed value.
     static void send (host::PluginInstance& plugin, Route route, ParamID id, double value, const char* text)
     {
@@ -122,6 +123,11 @@ protected:
         {
             ASSERT_EQ (plugin.process (blockSize, nullptr, block == 0 ? &changes : nullptr), kResultOk);
             EXPECT_FALSE (hasNonFinite (plugin.outputParameterChanges())) << "block " << block;
+
+            for (const auto* channel : plugin.outputChannels())
+                EXPECT_TRUE (
+                    std::all_of (channel, channel + blockSize, [] (float x) { return std::isfinite (x); }))
+                    << "block " << block;
         }
     }
 
@@ -181,11 +187,15 @@ TEST_F (NanParameter, TheParameterKeepsItsValueAndTheKitPlaysOn)
             hostSets (*plugin, id, target.value);
             hostSets (*reference, id, target.value);
 
+            // Every text that reads as NaN fails to convert (kResultOk is kResultTrue).
             if (route == Route::text)
             {
-                const auto converted = plugin->paramValueByString (id, "nan");
-                EXPECT_NE (converted.code, kResultOk);
-                EXPECT_EQ (converted.value, 0.0) << "the failed conversion wrote its answer";
+                for (const char* text : {"nan", "NaN", "-nan", " nan %"})
+                {
+                    const auto converted = plugin->paramValueByString (id, text);
+                    EXPECT_NE (converted.code, kResultOk) << text;
+                    EXPECT_EQ (converted.value, 0.0) << text << ": the failed conversion wrote its answer";
+                }
             }
 
             send (*plugin, route, id, nan, "nan");
