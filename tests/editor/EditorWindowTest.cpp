@@ -217,15 +217,25 @@ protected:
         serve (100ms);
     }
 
-    // A click into a knob's value box, the text typed and Return; then the pointer leaves.
+    // Serves the run loop until the screen shows a knob's value box as in `shot` (or, with `same`
+    // false, otherwise); false when that does not happen within a few seconds.
+    bool waitForValueBox (const Box& knob, const Screenshot& shot, bool same)
+    {
+        return runLoop->runUntil (
+            [&] { return sameInBox (window->capture(), shot, valueBox (knob)) == same; }, 5s);
+    }
+
+    // A click into a knob's value box, which opens its text editor, the text typed and Return;
+    // then the pointer leaves.
     void typeIntoValueBox (const Box& knob, const std::string& text)
     {
         const auto box = valueBox (knob);
+        const auto closed = window->capture();
         click (box.centreX(), box.centreY());
         window->typeText (text);
+        ASSERT_TRUE (waitForValueBox (knob, closed, false)) << "the value box did not open for typing";
         window->pressKey ("Return");
         parkPointer();
-        serve (200ms);
     }
 
     static inline std::unique_ptr<Module> module;
@@ -465,8 +475,10 @@ TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
     {
         SCOPED_TRACE (typed.id);
         const auto id = vst3ParamId (typed.id);
+        const auto defaultShown = window->capture();
         ASSERT_EQ (plugin->setParamNormalized (id, 0.3), kResultOk); // a value other than the default
-        serve (200ms);
+        ASSERT_TRUE (waitForValueBox (typed.knob, defaultShown, false)) << "the box did not follow the host";
+        serve (100ms);
         const auto value = plugin->paramNormalized (id);
         const auto state = plugin->componentState().value;
         const auto shown = window->capture();
@@ -474,10 +486,10 @@ TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
 
         typeIntoValueBox (typed.knob, "nan");
 
+        // The editor closes on Return, after the text has been taken or refused.
+        EXPECT_TRUE (waitForValueBox (typed.knob, shown, true)) << "the box does not show the value again";
         EXPECT_EQ (plugin->paramNormalized (id), value);
         EXPECT_TRUE (plugin->componentState().value == state) << "the state changed";
-        EXPECT_TRUE (sameInBox (window->capture(), shown, valueBox (typed.knob)))
-            << "the box does not show the value again";
 
         for (const auto& call : plugin->handler().calls())
             EXPECT_TRUE (call.kind == HandlerCall::Kind::restartComponent ||
@@ -486,7 +498,9 @@ TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
 
         typeIntoValueBox (typed.knob, typed.number);
 
-        EXPECT_NEAR (plugin->paramNormalized (id), typed.normalised, 1.0e-6);
+        EXPECT_TRUE (runLoop->runUntil (
+            [&] { return std::abs (plugin->paramNormalized (id) - typed.normalised) < 1.0e-6; }, 5s))
+            << "the typed number did not set the parameter";
         const auto calls = plugin->handler().calls();
         EXPECT_TRUE (std::any_of (calls.begin(), calls.end(),
                                   [&] (const HandlerCall& call)
