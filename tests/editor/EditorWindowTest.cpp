@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -218,11 +219,22 @@ protected:
     }
 
     // Serves the run loop until the screen shows a knob's value box as in `shot` (or, with `same`
-    // false, otherwise); false when that does not happen within a few seconds.
+    // false, otherwise); false when that does not happen within a few seconds. Each look at the
+    // screen reads the whole window, which takes long in a slow build, so the plug-in gets a
+    // good share of the time between the looks.
     bool waitForValueBox (const Box& knob, const Screenshot& shot, bool same)
     {
-        return runLoop->runUntil (
-            [&] { return sameInBox (window->capture(), shot, valueBox (knob)) == same; }, 5s);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+
+        while (sameInBox (window->capture(), shot, valueBox (knob)) != same)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+
+            serve (100ms);
+        }
+
+        return true;
     }
 
     // A click into a knob's value box, which opens its text editor, the text typed and Return;
