@@ -219,15 +219,15 @@ Screenshot X11Window::capture() const
     return shot;
 }
 
-void X11Window::requirePointerInput() const
+void X11Window::requireInput() const
 {
     if (!connection->hasXTest)
-        throw HostError ("the X server has no XTEST extension for pointer input");
+        throw HostError ("the X server has no XTEST extension for synthetic input");
 }
 
 void X11Window::movePointer (int x, int y)
 {
-    requirePointerInput();
+    requireInput();
     auto& c = *connection;
     int rootX = 0, rootY = 0;
     Window child = 0;
@@ -238,16 +238,47 @@ void X11Window::movePointer (int x, int y)
 
 void X11Window::pressButton (unsigned int button)
 {
-    requirePointerInput();
+    requireInput();
     XTestFakeButtonEvent (connection->display, button, True, CurrentTime);
     XSync (connection->display, False);
 }
 
 void X11Window::releaseButton (unsigned int button)
 {
-    requirePointerInput();
+    requireInput();
     XTestFakeButtonEvent (connection->display, button, False, CurrentTime);
     XSync (connection->display, False);
+}
+
+void X11Window::strikeKey (unsigned long keysym, const std::string& name)
+{
+    requireInput();
+    auto* display = connection->display;
+    const auto keycode = XKeysymToKeycode (display, keysym);
+
+    if (keycode == 0)
+        throw HostError ("no key of the X server's keyboard types \"" + name + "\"");
+
+    XTestFakeKeyEvent (display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+    XSync (display, False);
+}
+
+// The keysym of a Latin-1 character is its code.
+void X11Window::typeText (const std::string& text)
+{
+    for (const auto c : text)
+        strikeKey (static_cast<unsigned char> (c), std::string (1, c));
+}
+
+void X11Window::pressKey (const std::string& keysymName)
+{
+    const auto keysym = XStringToKeysym (keysymName.c_str());
+
+    if (keysym == NoSymbol)
+        throw HostError ("\"" + keysymName + "\" names no X keysym");
+
+    strikeKey (keysym, keysymName);
 }
 
 } // namespace tambro::host

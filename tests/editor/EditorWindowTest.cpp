@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -73,9 +74,22 @@ constexpr Box triggerButton (int voice)
 {
     return {22, 93 + 75 * voice, 84, 49};
 }
+// The knobs of a voice's strip: column 0 is LEVEL, 1 TUNE, 2 DECAY.
+constexpr Box voiceKnob (int voice, int column)
+{
+    return {114 + 190 * column, 83 + 75 * voice, 182, 69};
+}
 constexpr Box levelKnob (int voice)
 {
-    return {114, 83 + 75 * voice, 182, 69};
+    return voiceKnob (voice, 0);
+}
+constexpr Box driveKnob{24, 612, 88, 84};
+constexpr Box volumeKnob{124, 612, 88, 84};
+
+// The value box at the bottom of a knob, 72 by 16 and centred.
+constexpr Box valueBox (const Box& knob)
+{
+    return {knob.x + knob.width / 2 - 36, knob.y + knob.height - 16, 72, 16};
 }
 constexpr Box brandWord{20, 16, 60, 14};
 constexpr Box presetBox{526, 32, 152, 28};
@@ -96,6 +110,17 @@ ParamID vst3ParamId (const std::string& parameterId)
         hash = 31u * hash + static_cast<std::uint32_t> (static_cast<unsigned char> (c));
 
     return hash & 0x7fffffffu;
+}
+
+// Whether two pictures show the same pixels in a box.
+bool sameInBox (const Screenshot& a, const Screenshot& b, const Box& box)
+{
+    for (int y = box.y; y < box.y + box.height; ++y)
+        for (int x = box.x; x < box.x + box.width; ++x)
+            if (a.at (x, y) != b.at (x, y))
+                return false;
+
+    return true;
 }
 
 bool isPainted (const Screenshot& shot)
@@ -214,6 +239,38 @@ protected:
         return static_cast<std::size_t> (std::count_if (calls.begin(), calls.end(),
                                                         [&] (const HandlerCall& call)
                                                         { return call.kind == kind && call.id == id; }));
+    }
+
+    // Serves the run loop until the screen shows a knob's value box as in `shot` (or, with `same`
+    // false, otherwise); false when that does not happen within a few seconds. Each look at the
+    // screen reads the whole window, which takes long in a slow build, so the plug-in gets a
+    // good share of the time between the looks.
+    bool waitForValueBox (const Box& knob, const Screenshot& shot, bool same)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+
+        while (sameInBox (window->capture(), shot, valueBox (knob)) != same)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+
+            serve (100ms);
+        }
+
+        return true;
+    }
+
+    // A click into a knob's value box, which opens its text editor, the text typed and Return;
+    // then the pointer leaves.
+    void typeIntoValueBox (const Box& knob, const std::string& text)
+    {
+        const auto box = valueBox (knob);
+        const auto closed = window->capture();
+        click (box.centreX(), box.centreY());
+        window->typeText (text);
+        ASSERT_TRUE (waitForValueBox (knob, closed, false)) << "the value box did not open for typing";
+        window->pressKey ("Return");
+        parkPointer();
     }
 
     static inline std::unique_ptr<Module> module;
@@ -505,6 +562,83 @@ TEST_F (EditorWindow, ChoosingAPresetMovesTheHostsProgramParameter)
     EXPECT_NEAR (plugin->paramNormalized (kickTune), 0.40, 1.0e-6);
     for (const auto& call : plugin->handler().calls())
         EXPECT_FALSE (call.kind == HandlerCall::Kind::performEdit && call.id == programId) << call.value;
+}
+
+// A knob's value box takes typed numbers, but not text that reads as NaN: after "nan" the
+// parameter keeps the value that the host set, on both sides, the host hears of no edit, the box
+// shows the value again and the kit plays on. A number typed next sets the parameter, which shows
+// that the typed text reaches the box.
+TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
+{
+    struct TypedValue
+    {
+        const char* id;
+        Box knob;
+        const char* number;
+        double normalised;
+    };
+    const TypedValue cases[] = {
+        {"kick_tune", voiceKnob (0, 1), "0.25", 0.25},
+        {"snare_decay", voiceKnob (1, 2), "0.75", 0.75},
+        {"tom_level", levelKnob (5), "0.5", 0.5},
+        {"drive", driveKnob, "0.4", 0.4},
+        {"volume", volumeKnob, "-12", std::pow (48.0 / 66.0, 2.5)},
+    };
+
+    for (const auto& typed : cases)
+    {
+        SCOPED_TRACE (typed.id);
+        const auto id = vst3ParamId (typed.id);
+        const auto defaultShown = window->capture();
+        ASSERT_EQ (plugin->setParamNormalized (id, 0.3), kResultOk); // a value other than the default
+        ASSERT_TRUE (waitForValueBox (typed.knob, defaultShown, false)) << "the box did not follow the host";
+        serve (100ms);
+        const auto value = plugin->paramNormalized (id);
+        const auto state = plugin->componentState().value;
+        const auto shown = window->capture();
+        plugin->handler().clear();
+
+        typeIntoValueBox (typed.knob, "nan");
+
+        // The editor closes on Return, after the text has been taken or refused.
+        EXPECT_TRUE (waitForValueBox (typed.knob, shown, true)) << "the box does not show the value again";
+        EXPECT_EQ (plugin->paramNormalized (id), value);
+        EXPECT_TRUE (plugin->componentState().value == state) << "the state changed";
+
+        for (const auto& call : plugin->handler().calls())
+            EXPECT_TRUE (call.kind == HandlerCall::Kind::restartComponent ||
+                         call.kind == HandlerCall::Kind::setDirty)
+                << "an edit of " << call.id << " to " << call.value;
+
+        typeIntoValueBox (typed.knob, typed.number);
+
+        EXPECT_TRUE (runLoop->runUntil (
+            [&] { return std::abs (plugin->paramNormalized (id) - typed.normalised) < 1.0e-6; }, 5s))
+            << "the typed number did not set the parameter";
+        const auto calls = plugin->handler().calls();
+        EXPECT_TRUE (std::any_of (calls.begin(), calls.end(),
+                                  [&] (const HandlerCall& call)
+                                  {
+                                      return call.kind == HandlerCall::Kind::performEdit && call.id == id &&
+                                             std::abs (call.value - typed.normalised) < 1.0e-6;
+                                  }))
+            << "the host heard no edit to " << typed.number;
+    }
+
+    // Every voice plays a note that sounds.
+    EventList notes;
+
+    for (const int16 note : {int16{36}, int16{38}, int16{39}, int16{42}, int16{46}, int16{45}, int16{37}})
+        notes.add (noteOn (0, note, velocityFromMidi (100)));
+
+    ASSERT_EQ (plugin->process (blockSize, &notes), kResultOk);
+
+    for (int32 channel = 0; channel < 2; ++channel)
+    {
+        const auto* samples = plugin->output (0, channel);
+        EXPECT_TRUE (std::all_of (samples, samples + blockSize, [] (float x) { return std::isfinite (x); }));
+        EXPECT_GT (peak (samples, blockSize), 0.01f);
+    }
 }
 
 } // namespace

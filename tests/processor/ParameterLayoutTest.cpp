@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -177,4 +178,63 @@ TEST (ParameterLayout, ValuesSnapToTheGrid)
     auto& volume = set.get ("volume");
     volume.setValueNotifyingHost (0.5f);
     EXPECT_EQ (volume.getCurrentValueAsText(), "-10.0 dB");
+}
+
+namespace
+{
+// Counts what a parameter's listeners hear.
+struct HeardChanges : juce::AudioProcessorParameter::Listener
+{
+    int count = 0;
+    void parameterValueChanged (int, float) override { ++count; }
+    void parameterGestureChanged (int, bool) override {}
+};
+} // namespace
+
+// Every parameter's value reaches it through setValue or setValueNotifyingHost, whichever route it
+// takes (host, knob, preset, state). A NaN handed to either changes nothing, neither the value nor
+// what the audio thread reads, and its listeners hear nothing of it.
+TEST (ParameterLayout, ANaNIsNoValue)
+{
+    ParameterSet set;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (auto* parameter : set.processor.getParameters())
+    {
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+        SCOPED_TRACE (ranged.paramID);
+        ranged.setValueNotifyingHost (0.25f);
+        const auto value = ranged.getValue();
+        const auto raw = set.processor.apvts.getRawParameterValue (ranged.paramID)->load();
+        HeardChanges heard;
+        ranged.addListener (&heard);
+
+        ranged.setValue (nan);
+        EXPECT_EQ (ranged.getValue(), value);
+        ranged.setValueNotifyingHost (nan);
+        EXPECT_EQ (ranged.getValue(), value);
+        EXPECT_EQ (set.processor.apvts.getRawParameterValue (ranged.paramID)->load(), raw);
+        EXPECT_EQ (heard.count, 0);
+
+        ranged.removeListener (&heard);
+    }
+}
+
+// Infinities and numbers outside 0 to 1 are clamped to the range's ends.
+TEST (ParameterLayout, NormalisedValuesOutsideTheUnitRangeLandOnTheEnds)
+{
+    ParameterSet set;
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> cases[] = {
+        {infinity, 1.0f}, {-infinity, 0.0f}, {1.5f, 1.0f}, {-2.0f, 0.0f}};
+
+    for (auto* parameter : set.processor.getParameters())
+    {
+        for (const auto& [value, end] : cases)
+        {
+            parameter->setValueNotifyingHost (0.5f);
+            parameter->setValueNotifyingHost (value);
+            EXPECT_EQ (parameter->getValue(), end) << parameter->getName (100) << " " << value;
+        }
+    }
 }

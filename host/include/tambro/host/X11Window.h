@@ -33,8 +33,8 @@ struct WindowGeometry
 // view must be removed and released before this window is destroyed.
 //
 // Besides the window it offers what a test needs from the X server: the view's child windows,
-// a screenshot of what the screen shows over the window, and pointer input through the XTEST
-// extension, which the server delivers like input from the user.
+// a screenshot of what the screen shows over the window, and pointer and keyboard input through
+// the XTEST extension, which the server delivers like input from the user.
 class X11Window
 {
 public:
@@ -68,9 +68,18 @@ public:
     void pressButton (unsigned int button = 1);
     void releaseButton (unsigned int button = 1);
 
+    // Keyboard input through XTEST, delivered to the window that has the keyboard focus: each
+    // character of `text` as a press and release of the key that types it without modifiers
+    // (lowercase letters, digits, and the punctuation of unshifted keys such as '.' and '-'), and
+    // a key by its X keysym name ("Return", "Escape"). Throws HostError when the server has no
+    // XTEST extension or no key types a character.
+    void typeText (const std::string& text);
+    void pressKey (const std::string& keysymName);
+
 private:
     struct Connection;
-    void requirePointerInput() const;
+    void requireInput() const;
+    void strikeKey (unsigned long keysym, const std::string& name);
 
     std::unique_ptr<Connection> connection;
 };
