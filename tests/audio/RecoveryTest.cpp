@@ -61,6 +61,19 @@ struct Player
     juce::AudioBuffer<float> buffer;
 };
 
+// Plays the same blocks in both players, every voice in every other block, and compares their outputs
+// bit for bit.
+void expectToPlayAlike (Player& player, Player& other)
+{
+    for (int block = 0; block < 6; ++block)
+    {
+        const auto events = block % 2 == 0 ? everyVoice : std::vector<Event>{};
+        player.play (512, events);
+        other.play (512, events);
+        ASSERT_EQ (player.bits(), other.bits()) << "block " << block;
+    }
+}
+
 // Renders one block with the parameter at the poisoned value while every voice plays, then puts the
 // parameter back. Asserts that the poison reached the output, so that what follows tests a recovery.
 void poisonOneBlock (Player& player, const Poison& poison)
@@ -114,13 +127,7 @@ TEST (Recovery, APoisonedVoiceStartsAgainAsANewOne)
         raw.store (kept);
         ASSERT_FALSE (poisoned.allFinite());
 
-        for (int block = 0; block < 6; ++block)
-        {
-            const auto events = block % 2 == 0 ? everyVoice : std::vector<Event>{};
-            poisoned.play (512, events);
-            fresh.play (512, events);
-            ASSERT_EQ (poisoned.bits(), fresh.bits()) << "block " << block;
-        }
+        expectToPlayAlike (poisoned, fresh);
     }
 }
 
@@ -155,13 +162,7 @@ TEST (Recovery, UnplayableSampleRatesGiveSilenceAndLeaveNoTrace)
         }
 
         tried.processor.prepareToPlay (44100.0, 512);
-        for (int block = 0; block < 4; ++block)
-        {
-            const auto events = block % 2 == 0 ? everyVoice : std::vector<Event>{};
-            tried.play (512, events);
-            fresh.play (512, events);
-            ASSERT_EQ (tried.bits(), fresh.bits()) << "block " << block;
-        }
+        expectToPlayAlike (tried, fresh);
     }
 }
 
