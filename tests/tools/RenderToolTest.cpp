@@ -927,13 +927,37 @@ TEST_F (RenderToolTest, APictureThatCannotTakeItsNameLeavesTheEarlierPair)
     EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.png", "take.wav"}));
 }
 
+namespace
+{
+// Gives the file or folder tree `from` the name `to`: hard links where they can be made, copies
+// elsewhere.
+void linkOrCopy (const fs::path& from, const fs::path& to)
+{
+    if (fs::is_directory (from))
+    {
+        fs::create_directory (to);
+        for (const auto& entry : fs::directory_iterator (from))
+            linkOrCopy (entry.path(), to / entry.path().filename());
+        return;
+    }
+    std::error_code error;
+    fs::create_hard_link (from, to, error);
+    if (error)
+        fs::copy_file (from, to);
+}
+} // namespace
+
 // A shared folder with the sticky bit, where the tool runs as one user (nobody) and the earlier
 // picture belongs to another: the picture's name cannot be taken, and the earlier pair stays.
-// Only root can set up the two users.
+// Only root can set up the two users. The tool and the bundle are linked into the test's folder,
+// since the build folder may lie where other users cannot reach it (a private home folder).
 TEST_F (RenderToolTest, ASharedFolderWhereThePictureIsAnothersKeepsTheEarlierPair)
 {
     if (::geteuid() != 0 || !fs::exists ("/usr/bin/setpriv"))
         GTEST_SKIP() << "needs root and setpriv to run the tool as another user";
+    const auto tool = folder / "tool", bundle = folder / fs::path (TAMBRO_VST3_BUNDLE).filename();
+    linkOrCopy (TAMBRO_RENDER_TOOL, tool);
+    linkOrCopy (TAMBRO_VST3_BUNDLE, bundle);
     const auto shared = folder / "shared";
     fs::create_directory (shared);
     fs::permissions (shared, fs::perms::all | fs::perms::sticky_bit);
@@ -944,8 +968,8 @@ TEST_F (RenderToolTest, ASharedFolderWhereThePictureIsAnothersKeepsTheEarlierPai
         ASSERT_EQ (::chown ((shared / name).c_str(), owner, owner), 0);
     }
     const auto run = runTool (shared,
-                              "--reuid=65534 --regid=65534 --clear-groups \"" TAMBRO_RENDER_TOOL
-                              "\" --sample-rate 8000 --output take",
+                              "--reuid=65534 --regid=65534 --clear-groups \"" + tool.string() +
+                                  "\" --sample-rate 8000 --output take --bundle \"" + bundle.string() + "\"",
                               "", "/usr/bin/setpriv");
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_EQ (errorLines (run.output), std::vector<std::string>{"tambro-render: cannot write take.png: " +
