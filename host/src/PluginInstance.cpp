@@ -219,13 +219,21 @@ tresult PluginInstance::canProcessSampleSize (int32 symbolicSampleSize) const
 tresult PluginInstance::setupProcessing (double sampleRate, int32 maxSamplesPerBlock, int32 processMode,
                                          int32 symbolicSampleSize)
 {
-    setup.processMode = processMode;
-    setup.symbolicSampleSize = symbolicSampleSize;
-    setup.maxSamplesPerBlock = maxSamplesPerBlock;
-    setup.sampleRate = sampleRate;
-    context.sampleRate = sampleRate;
-    layoutValid = false;
-    return processorPtr->setupProcessing (setup);
+    ProcessSetup proposed = setup;
+    proposed.processMode = processMode;
+    proposed.symbolicSampleSize = symbolicSampleSize;
+    proposed.maxSamplesPerBlock = maxSamplesPerBlock;
+    proposed.sampleRate = sampleRate;
+    const auto code = processorPtr->setupProcessing (proposed);
+
+    // A setup that the plug-in refuses leaves the previous one in force, for the host as well.
+    if (code == kResultOk)
+    {
+        setup = proposed;
+        context.sampleRate = sampleRate;
+        layoutValid = false;
+    }
+    return code;
 }
 
 tresult PluginInstance::setActive (bool state)

@@ -1,13 +1,33 @@
 // Block lengths that break the promise of setupProcessing: a block longer than the maximum is
 // rendered as a host that kept the promise would have it rendered, a negative length and a maximum
-// without samples are refused and change nothing. Under the sanitizer build these also show that no
-// call reads or writes outside a buffer.
+// without samples are refused and change nothing, and so is a maximum whose buffers cannot be had.
+// Under the sanitizer build these also show that no call reads or writes outside a buffer.
 
 #include "Vst3TestSupport.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBRO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef TAMBRO_ADDRESS_SANITIZER
+// The sanitizer's allocator cannot live under an address-space limit: it answers allocations of
+// more than 4 GB with null instead (which JUCE turns into std::bad_alloc), in every test of this
+// program.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=4096";
+}
+#endif
 
 namespace tambro::test
 {
@@ -56,6 +76,39 @@ float peakFrom (const std::vector<std::vector<float>>& channels, std::size_t sta
             peak = std::max (peak, std::abs (channel[i]));
     return peak;
 }
+
+// Holds the process's address space to what it uses now and a few gigabytes more, so that an
+// allocation far beyond that fails whatever memory the machine has. Without effect in the sanitizer
+// build (see above).
+class ScopedAddressSpaceLimit
+{
+public:
+    ScopedAddressSpaceLimit()
+    {
+#ifndef TAMBRO_ADDRESS_SANITIZER
+        unsigned long long pages = 0;
+        std::ifstream ("/proc/self/statm") >> pages;
+        ::getrlimit (RLIMIT_AS, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = (rlim_t)(pages * (unsigned long long)::sysconf (_SC_PAGESIZE) + headroom);
+        EXPECT_EQ (::setrlimit (RLIMIT_AS, &limit), 0);
+#endif
+    }
+
+    ~ScopedAddressSpaceLimit()
+    {
+#ifndef TAMBRO_ADDRESS_SANITIZER
+        ::setrlimit (RLIMIT_AS, &previous);
+#endif
+    }
+
+    ScopedAddressSpaceLimit (const ScopedAddressSpaceLimit&) = delete;
+    ScopedAddressSpaceLimit& operator= (const ScopedAddressSpaceLimit&) = delete;
+
+private:
+    static constexpr unsigned long long headroom = 4ull << 30;
+    rlimit previous{};
+};
 
 class BlockLength : public BundleTest
 {
@@ -141,11 +194,33 @@ TEST_F (BlockLength, SetupWithoutSamplesIsRefusedAndTheLastSetupStays)
 
         ASSERT_EQ (plugin->setActive (true), kResultOk);
         plugin->setProcessing (true);
-        plugin->processContext().sampleRate = sampleRate;
         const auto rendered = plugin->render (3 * maximum, maximum, notes);
         EXPECT_EQ (rendered.code, kResultOk);
         EXPECT_TRUE (sameBits (rendered.channels, expected.channels));
     }
+}
+
+// The largest maximum asks for scratch buffers of 16 GB (float) and 32 GB (double): a setup whose
+// buffers cannot be had is refused, the previous setup stays in force for the activation that
+// follows, and the instance goes without freeing anything twice.
+TEST_F (BlockLength, SetupWhoseBuffersCannotBeHadIsRefusedAndTheLastSetupStays)
+{
+    constexpr int32 maximum = 512;
+    const auto expected = playing (maximum)->render (3 * maximum, maximum, notes);
+
+    auto plugin = newInstance();
+    ASSERT_EQ (plugin->activateDefaultBuses(), kResultOk);
+    ASSERT_EQ (plugin->setupProcessing (sampleRate, maximum), kResultOk);
+    {
+        const ScopedAddressSpaceLimit limit;
+        EXPECT_EQ (plugin->setupProcessing (44100.0, std::numeric_limits<int32>::max()), kOutOfMemory);
+    }
+
+    ASSERT_EQ (plugin->setActive (true), kResultOk);
+    plugin->setProcessing (true);
+    const auto rendered = plugin->render (3 * maximum, maximum, notes);
+    EXPECT_EQ (rendered.code, kResultOk);
+    EXPECT_TRUE (sameBits (rendered.channels, expected.channels));
 }
 
 } // namespace

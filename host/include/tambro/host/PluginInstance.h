@@ -141,6 +141,7 @@ public:
     // Processing set-up
 
     Steinberg::tresult canProcessSampleSize (Steinberg::int32 symbolicSampleSize) const;
+    // A setup that the plug-in refuses leaves the previous one in force for the host too.
     Steinberg::tresult setupProcessing (double sampleRate, Steinberg::int32 maxSamplesPerBlock,
                                         Steinberg::int32 processMode = Steinberg::Vst::kRealtime,
                                         Steinberg::int32 symbolicSampleSize = Steinberg::Vst::kSample32);
