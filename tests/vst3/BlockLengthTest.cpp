@@ -85,10 +85,11 @@ class ScopedAddressSpaceLimit
 public:
     ScopedAddressSpaceLimit()
     {
+        ::getrlimit (RLIMIT_AS, &previous);
 #ifndef TAMBRO_ADDRESS_SANITIZER
+        constexpr unsigned long long headroom = 4ull << 30;
         unsigned long long pages = 0;
         std::ifstream ("/proc/self/statm") >> pages;
-        ::getrlimit (RLIMIT_AS, &previous);
         rlimit limit = previous;
         limit.rlim_cur = (rlim_t)(pages * (unsigned long long)::sysconf (_SC_PAGESIZE) + headroom);
         EXPECT_EQ (::setrlimit (RLIMIT_AS, &limit), 0);
@@ -97,16 +98,13 @@ public:
 
     ~ScopedAddressSpaceLimit()
     {
-#ifndef TAMBRO_ADDRESS_SANITIZER
         ::setrlimit (RLIMIT_AS, &previous);
-#endif
     }
 
     ScopedAddressSpaceLimit (const ScopedAddressSpaceLimit&) = delete;
     ScopedAddressSpaceLimit& operator= (const ScopedAddressSpaceLimit&) = delete;
 
 private:
-    static constexpr unsigned long long headroom = 4ull << 30;
     rlimit previous{};
 };
 
