@@ -12,7 +12,6 @@ constexpr int valueBoxHeight = 16;
 
 LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId,
                           const juce::String& captionText)
-    : parameter (parameters.getParameter (parameterId))
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, valueBoxWidth, valueBoxHeight);
@@ -29,15 +28,7 @@ LabeledKnob::LabeledKnob (juce::AudioProcessorValueTreeState& parameters, const 
                                                                                          parameterId, slider);
 }
 
-// A knob destroyed in the middle of a drag (the host closing the editor while the mouse button is
-// held) gets no mouse-up. The slider ends its drag as it goes, but by then the attachment, which
-// turns the end of a drag into the end of the parameter's edit gesture, has stopped listening:
-// the gesture that the drag began ends here instead, so that the host hears its end.
-LabeledKnob::~LabeledKnob()
-{
-    if (parameter != nullptr && slider.getThumbBeingDragged() >= 0)
-        parameter->endChangeGesture();
-}
+LabeledKnob::~LabeledKnob() = default;
 
 // The caption keeps its own font and colour whichever look-and-feel draws it.
 void LabeledKnob::lookAndFeelChanged()

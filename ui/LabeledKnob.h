@@ -22,7 +22,6 @@ public:
     static constexpr int captionHeight = 16;
 
 private:
-    juce::RangedAudioParameter* const parameter;
     juce::Slider slider;
     juce::Label caption;
     // Declared after the slider so that it stops listening to it before the slider goes.
