@@ -991,22 +991,36 @@ TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
     }
 }
 
+namespace
+{
+// Calls check (earlier, call, situation) for each state of earlierStates and each call of open()
+// that a render into it makes, counted from 1; `situation` describes the two for a failure.
+template <typename Check>
+void forEachOpenOfARender (const fs::path& folder, Check check)
+{
+    for (const auto& earlier : earlierStates)
+    {
+        const auto made = callsMade (renderWithFaultyFiles (folder, earlier, "").output, "open");
+        ASSERT_GE (made, 2) << earlier.size() << " earlier files";
+        for (int call = 1; call <= made; ++call)
+            check (earlier, call,
+                   std::to_string (earlier.size()) + " earlier files, open " + std::to_string (call) + ", ");
+    }
+}
+} // namespace
+
 // The temporary files are created only under names that nobody uses: a file planted under the name
 // that the tool is about to create (each of its temporary files in turn, those that put the earlier
 // files aside included) stays as it is, and the tool draws another name of the same form.
 TEST_F (RenderToolTest, ATemporaryNameInUseIsLeftAloneAndAnotherDrawn)
 {
-    for (const auto& earlier : earlierStates)
-    {
-        const auto situation = std::to_string (earlier.size()) + " earlier files, ";
-        const auto made = callsMade (renderWithFaultyFiles (folder, earlier, "").output, "open");
-        ASSERT_GE (made, 2) << situation;
-        for (int clash = 1; clash <= made; ++clash)
+    forEachOpenOfARender (
+        folder,
+        [&] (const Contents& earlier, int call, const std::string& situation)
         {
             const auto run = renderWithFaultyFiles (
-                folder, earlier, "export TAMBRO_OPEN_CLASH=" + std::to_string (clash) + " &&");
-            const auto what =
-                situation + "a file in the way of open " + std::to_string (clash) + ": " + run.output;
+                folder, earlier, "export TAMBRO_OPEN_CLASH=" + std::to_string (call) + " &&");
+            const auto what = situation + "a file in its way: " + run.output;
             EXPECT_EQ (run.exitCode, 0) << what;
             auto contents = contentsOf (folder);
             const auto planted =
@@ -1021,8 +1035,7 @@ TEST_F (RenderToolTest, ATemporaryNameInUseIsLeftAloneAndAnotherDrawn)
                 << what << planted->first;
             contents.erase (planted);
             EXPECT_TRUE (isNewPair (contents)) << what;
-        }
-    }
+        });
 }
 
 // A signal just after a temporary file is created (each in turn) ends the tool, which leaves no
@@ -1030,24 +1043,18 @@ TEST_F (RenderToolTest, ATemporaryNameInUseIsLeftAloneAndAnotherDrawn)
 // while the files took their names.
 TEST_F (RenderToolTest, ASignalJustAfterATemporaryFileIsCreatedLeavesNoTemporaryFile)
 {
-    for (const auto& earlier : earlierStates)
-    {
-        const auto situation = std::to_string (earlier.size()) + " earlier files, ";
-        const auto made = callsMade (renderWithFaultyFiles (folder, earlier, "").output, "open");
-        ASSERT_GE (made, 2) << situation;
-        for (int signalled = 1; signalled <= made; ++signalled)
-        {
-            const auto run =
-                renderWithFaultyFiles (folder, earlier,
-                                       "export TAMBRO_OPEN_SIGNAL=" + std::to_string (signalled) + ":" +
-                                           std::to_string (SIGTERM) + " &&");
-            const auto what =
-                situation + "SIGTERM after open " + std::to_string (signalled) + ": " + run.output;
-            EXPECT_EQ (run.signal, SIGTERM) << what;
-            const auto contents = contentsOf (folder);
-            EXPECT_TRUE (contents == earlier || isNewPair (contents)) << what;
-        }
-    }
+    forEachOpenOfARender (folder,
+                          [&] (const Contents& earlier, int call, const std::string& situation)
+                          {
+                              const auto run = renderWithFaultyFiles (
+                                  folder, earlier,
+                                  "export TAMBRO_OPEN_SIGNAL=" + std::to_string (call) + ":" +
+                                      std::to_string (SIGTERM) + " &&");
+                              const auto what = situation + "SIGTERM just after it: " + run.output;
+                              EXPECT_EQ (run.signal, SIGTERM) << what;
+                              const auto contents = contentsOf (folder);
+                              EXPECT_TRUE (contents == earlier || isNewPair (contents)) << what;
+                          });
 }
 
 // The earlier pair stays when the picture cannot take its name: here the name became a folder with
