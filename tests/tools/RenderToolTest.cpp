@@ -796,23 +796,14 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
 // and succeeds.
 TEST_F (RenderToolTest, AnInterruptThatWasIgnoredStaysIgnored)
 {
-    // A render of a few seconds: 302 s of audio in blocks of one sample (19 MB).
+    // A render that takes a fraction of a second in an optimised build: 302 s of audio at 8000 Hz.
     writeFile (folder / "long.mid", noteAtSecondsFile (300.0));
     const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
     // The shell ignores SIGINT and starts the tool in its place, as a shell does for a background job.
-    const char* const arguments[] = {"/bin/sh",
-                                     "-c",
-                                     "trap '' INT && exec \"$0\" \"$@\"",
-                                     TAMBRO_RENDER_TOOL,
-                                     "--midi",
-                                     midiPath.c_str(),
-                                     "--sample-rate",
-                                     "8000",
-                                     "--block-size",
-                                     "1",
-                                     "--output",
-                                     output.c_str(),
-                                     nullptr};
+    const char* const arguments[] = {"/bin/sh",          "-c",     "trap '' INT && exec \"$0\" \"$@\"",
+                                     TAMBRO_RENDER_TOOL, "--midi", midiPath.c_str(),
+                                     "--sample-rate",    "8000",   "--output",
+                                     output.c_str(),     nullptr};
     const pid_t tool = spawnWithDefaultSignals (arguments);
     ASSERT_GT (tool, 0);
     EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
