@@ -232,22 +232,35 @@ void expectToDieAwayWithinAMinute (Player& player, double sampleRate)
 }
 } // namespace
 
+// A change of sample rate: from, to.
+using RateChange = std::pair<double, double>;
+
+class CarriedOverSound : public ::testing::TestWithParam<RateChange>
+{
+};
+
 // A voice that rings on through a change of sample rate keeps its filter memory, which the new rate's
 // filter answers with a transient that grows with the new rate over the old one. At the ends of the
 // playable range and between them, the whole kit, ringing at its loudest from the other end of the
 // range, plays on finite and dies away.
-TEST (Recovery, ASoundCarriedOverFromTheOtherEndOfTheRangeDiesAway)
+TEST_P (CarriedOverSound, FromTheOtherEndOfTheRangeDiesAway)
 {
-    const double lowest = FmDrumVoice::lowestSampleRate, highest = FmDrumVoice::highestSampleRate;
-    const std::pair<double, double> changes[] = {{highest, lowest},  {lowest, highest},  {lowest, 44100.0},
-                                                 {highest, 44100.0}, {lowest, 192000.0}, {highest, 192000.0}};
-    for (const auto& [from, to] : changes)
-    {
-        SCOPED_TRACE (std::to_string (from) + " Hz to " + std::to_string (to) + " Hz");
-        Player player (from);
-        setEverythingToTheTop (player.processor);
-        player.play (256, everyVoice);
-        player.processor.prepareToPlay (to, 512);
-        expectToDieAwayWithinAMinute (player, to);
-    }
+    const auto [from, to] = GetParam();
+    Player player (from);
+    setEverythingToTheTop (player.processor);
+    player.play (256, everyVoice);
+    player.processor.prepareToPlay (to, 512);
+    expectToDieAwayWithinAMinute (player, to);
 }
+
+constexpr double lowest = FmDrumVoice::lowestSampleRate, highest = FmDrumVoice::highestSampleRate;
+
+INSTANTIATE_TEST_SUITE_P (PlayableRates, CarriedOverSound,
+                          ::testing::Values (RateChange{highest, lowest}, RateChange{lowest, highest},
+                                             RateChange{lowest, 44100.0}, RateChange{highest, 44100.0},
+                                             RateChange{lowest, 192000.0}, RateChange{highest, 192000.0}),
+                          [] (const auto& change)
+                          {
+                              return "From" + std::to_string ((int)change.param.first) + "To" +
+                                     std::to_string ((int)change.param.second);
+                          });
