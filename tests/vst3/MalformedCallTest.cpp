@@ -127,6 +127,16 @@ protected:
 public:
     // The context that the instances were initialised with, for a host that initialises again.
     static FUnknown* hostContext() { return module->hostApplication().unknownCast(); }
+
+    // The component state of an instance whose snare, the note that the cases play, sounds longer.
+    static Bytes longerSnareState()
+    {
+        auto plugin = newInstance();
+        EXPECT_EQ (plugin->setParamNormalized (vst3ParamId ("snare_decay"), 0.9), kResultOk);
+        const auto state = plugin->componentState();
+        EXPECT_EQ (state.code, kResultOk);
+        return state.value;
+    }
 };
 
 using Setup = std::function<void (host::PluginInstance&)>;
@@ -172,6 +182,12 @@ tresult setComponentStateOnController (host::PluginInstance& plugin, HostBlock&)
     EXPECT_EQ (state.code, kResultOk);
     return plugin.setControllerComponentState (state.value);
 }
+
+const Setup terminateComponent = [] (host::PluginInstance& plugin)
+{ ASSERT_EQ (plugin.component()->terminate(), kResultOk); };
+
+const Setup initialiseComponent = [] (host::PluginInstance& plugin)
+{ ASSERT_EQ (plugin.component()->initialize (MalformedCall::hostContext()), kResultOk); };
 
 const Case cases[] = {
     {"sysex event without bytes", nothing,
@@ -264,11 +280,18 @@ const Case cases[] = {
          return remap != nullptr ? remap->getCompatibleParamID (other, 1, id) : kNoInterface;
      },
      kResultFalse, untouched, nothing},
-    {"process on a terminated component",
-     [] (host::PluginInstance& plugin) { ASSERT_EQ (plugin.component()->terminate(), kResultOk); },
-     processBlock, kNotInitialized, untouched,
-     [] (host::PluginInstance& plugin)
-     { ASSERT_EQ (plugin.component()->initialize (MalformedCall::hostContext()), kResultOk); }},
+    {"process on a terminated component", terminateComponent, processBlock, kNotInitialized, untouched,
+     initialiseComponent},
+    {"activation of a terminated component", terminateComponent,
+     [] (host::PluginInstance& plugin, HostBlock&) { return plugin.setActive (true); }, kNotInitialized,
+     untouched, initialiseComponent},
+    {"processing setup of a terminated component", terminateComponent,
+     [] (host::PluginInstance& plugin, HostBlock&) { return plugin.setupProcessing (44100.0, maximum); },
+     kNotInitialized, untouched, initialiseComponent},
+    {"state to a terminated component", terminateComponent,
+     [] (host::PluginInstance& plugin, HostBlock&)
+     { return plugin.setComponentState (MalformedCall::longerSnareState()); },
+     kNotInitialized, untouched, initialiseComponent},
 };
 
 class MalformedHostCall : public MalformedCall, public testing::WithParamInterface<Case>
