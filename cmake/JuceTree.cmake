@@ -31,21 +31,6 @@ function(tambro_files_changed_by patch out_var)
     set(${out_var} ${files} PARENT_SCOPE)
 endfunction()
 
-# A checkout made with Windows line ends (git's core.autocrlf) has CR LF where the patches have LF:
-# the files that a patch changes get LF line ends first, so that their lines compare equal.
-function(tambro_use_lf_line_ends tree files)
-    foreach(file IN LISTS files)
-        if(EXISTS "${tree}/${file}")
-            file(READ "${tree}/${file}" text)
-            string(FIND "${text}" "\r\n" crlf)
-            if(crlf GREATER_EQUAL 0)
-                string(REPLACE "\r\n" "\n" text "${text}")
-                file(WRITE "${tree}/${file}" "${text}")
-            endif()
-        endif()
-    endforeach()
-endfunction()
-
 # Applies every patch to the tree in place, or stops at the first that does not apply exactly.
 function(tambro_apply_juce_patches tree)
     find_program(TAMBRO_GIT git)
@@ -58,8 +43,6 @@ function(tambro_apply_juce_patches tree)
     tambro_juce_patch_files(patches)
     foreach(patch IN LISTS patches)
         get_filename_component(name "${patch}" NAME)
-        tambro_files_changed_by("${patch}" files)
-        tambro_use_lf_line_ends("${tree}" "${files}")
         execute_process(
             COMMAND "${CMAKE_COMMAND}" -E env "GIT_CEILING_DIRECTORIES=${parent}"
                 "${TAMBRO_GIT}" apply --whitespace=nowarn "${patch}"
