@@ -7,6 +7,8 @@
 # Run with -DROUTE=ON (the test does so itself), it is a configuration's side: it prints the tree
 # that tambro_juce_tree gives for TAMBRO_JUCE_DIR, in a build folder that is the working directory.
 
+cmake_minimum_required(VERSION 3.25)
+
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/JuceTree.cmake")
 
 if(ROUTE)
