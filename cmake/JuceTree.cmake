@@ -38,14 +38,15 @@ function(tambro_apply_juce_patches tree)
         message(FATAL_ERROR "git is needed to apply the JUCE patches of ${TAMBRO_JUCE_PATCHES}: install git")
     endif()
     # git looks for a repository from the tree upwards; the tree's parent stops it there, so that a
-    # tree inside another checkout (a build folder in this clone) is patched as plain files.
+    # tree inside another checkout (a build folder in this clone) is patched as plain files. A user's
+    # git configuration could make it ignore changes of white space in the context: not here.
     get_filename_component(parent "${tree}" DIRECTORY)
     tambro_juce_patch_files(patches)
     foreach(patch IN LISTS patches)
         get_filename_component(name "${patch}" NAME)
         execute_process(
             COMMAND "${CMAKE_COMMAND}" -E env "GIT_CEILING_DIRECTORIES=${parent}"
-                "${TAMBRO_GIT}" apply --whitespace=nowarn "${patch}"
+                "${TAMBRO_GIT}" -c apply.ignoreWhitespace=no apply --whitespace=nowarn "${patch}"
             WORKING_DIRECTORY "${tree}"
             RESULT_VARIABLE result
             OUTPUT_VARIABLE output
