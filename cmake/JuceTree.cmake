@@ -118,7 +118,8 @@ function(tambro_juce_tree out_var)
             OUTPUT_VARIABLE output
             RESULT_VARIABLE result)
         if(NOT result EQUAL 0)
-            message(FATAL_ERROR "scripts/setup could not provide JUCE (see its message above)")
+            message(FATAL_ERROR "scripts/setup could not provide JUCE (see its message above). Where it cannot run "
+                "(it needs Debian), configure with -DTAMBRO_JUCE_DIR=<an unpatched JUCE 8.0.6 checkout>.")
         endif()
         string(STRIP "${output}" output)
         string(REGEX REPLACE ".*\n" "" tree "${output}")
