@@ -8,9 +8,13 @@
 // 1; every value the component saves finite and inside its parameter's range.
 //
 // Every input runs in milliseconds: the host's buffers hold at most hostBufferSamples samples, and
-// all the blocks of an input together at most samplesPerInput. A longer block is sent only when
-// the host gives the plug-in no buffer at all, so that the plug-in can only refuse it; with
-// buffers its length is cut to theirs.
+// all the blocks of an input together at most samplesPerInput; a longer block is cut to that. Only
+// a huge block (hugeBlock samples or more, minutes of sound) for which the host gives no buffer at
+// all is sent as it is, under one more rule: the plug-in refuses it before it renders anything.
+// JUCE's client renders a block longer than the setup's maximum in slices, asking for the block's
+// parameter changes again for each; the rule breaks when they are asked for a second time, so
+// that such a block is never rendered for long. (A plug-in that rendered it without asking would
+// run into libFuzzer's timeout instead.)
 
 #include "CallSequence.h"
 #include "FuzzOracle.h"
@@ -38,6 +42,7 @@ using namespace Steinberg::Vst;
 using tambro::host::MemoryStream;
 
 constexpr int32 hostBufferSamples = 4096;
+constexpr int32 hugeBlock = 1 << 24;
 constexpr std::int64_t samplesPerInput = 1 << 15;
 constexpr int maxCallsPerInput = 128;
 constexpr int32 largestSetupMaximum = 1 << 16; // larger ones would only test the allocator
@@ -134,6 +139,30 @@ private:
     const std::uint8_t* data;
     const std::uint8_t* end;
     const std::vector<ParamID>& parameterIds;
+};
+
+// A block's parameter changes, which break a rule when the plug-in asks for them a second time
+// while watched.
+class BlockChanges : public tambro::host::ParameterChanges
+{
+public:
+    void watch (bool shouldWatch)
+    {
+        watching = shouldWatch;
+        requests = 0;
+    }
+
+    int32 PLUGIN_API getParameterCount() override
+    {
+        if (watching && ++requests > 1)
+            breakRule ("the plug-in renders a huge block without buffers in slices instead of refusing it");
+
+        return ParameterChanges::getParameterCount();
+    }
+
+private:
+    bool watching = false;
+    int requests = 0;
 };
 
 bool isTerminated (const String128& text)
@@ -298,7 +327,7 @@ private:
         data.numOutputs = outputCount;
         data.outputs = outputArray ? outputs.buses() : nullptr;
         data.inputEvents = fillEvents (args.events);
-        data.inputParameterChanges = fillChanges (args.points);
+        data.inputParameterChanges = fillChanges (args.points, numSamples >= hugeBlock);
         data.outputEvents = &outputEvents;
         data.outputParameterChanges = &outputChanges;
         data.processContext = shape.nullProcessContext() ? nullptr : &context;
@@ -383,7 +412,7 @@ private:
     // and, with the blocks before it, to the input's share of samples.
     int32 blockLength (int32 asked, bool givesBuffers)
     {
-        if (asked < 0 || (asked > hostBufferSamples && !givesBuffers))
+        if (asked < 0 || (asked >= hugeBlock && !givesBuffers))
             return asked;
 
         const auto length =
@@ -444,9 +473,10 @@ private:
         return event;
     }
 
-    IParameterChanges* fillChanges (const std::vector<PointArgs>& points)
+    IParameterChanges* fillChanges (const std::vector<PointArgs>& points, bool mustRefuse)
     {
         inputChanges.clear();
+        inputChanges.watch (mustRefuse);
 
         for (const auto& point : points)
             inputChanges.add (point.parameter, point.sampleOffset, point.value);
@@ -593,7 +623,8 @@ private:
     std::int64_t samplesLeft = samplesPerInput;
     GuardedBuses outputs, inputs;
     tambro::host::EventList inputEvents, outputEvents;
-    tambro::host::ParameterChanges inputChanges, outputChanges;
+    BlockChanges inputChanges;
+    tambro::host::ParameterChanges outputChanges;
     std::vector<std::uint8_t> sysexBytes = std::vector<std::uint8_t> (sysexCapacity, 0x10);
 };
 } // namespace
