@@ -42,6 +42,25 @@ enum class Call : std::uint8_t
     numCalls
 };
 
+inline constexpr std::array<const char*, static_cast<std::size_t> (Call::numCalls)> callNames{
+    "initializeComponent",
+    "terminateComponent",
+    "initializeController",
+    "terminateController",
+    "setActive",
+    "setProcessing",
+    "setupProcessing",
+    "setBusArrangements",
+    "activateBus",
+    "process",
+    "setParamNormalized",
+    "paramStringByValue",
+    "paramValueByString",
+    "setComponentState",
+    "setControllerComponentState",
+    "controllerStateRoundTrip",
+    "programQueries"};
+
 inline constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
 inline constexpr auto inf = std::numeric_limits<double>::infinity();
 inline constexpr auto int32Max = std::numeric_limits<std::int32_t>::max();

@@ -30,6 +30,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -196,7 +198,12 @@ public:
     {
         for (int calls = 0; calls < maxCallsPerInput && !reader.atEnd(); ++calls)
         {
-            perform (static_cast<Call> (reader.byte() % static_cast<int> (Call::numCalls)), reader);
+            const auto call = static_cast<Call> (reader.byte() % static_cast<int> (Call::numCalls));
+
+            if (tracing)
+                std::fprintf (stderr, "call %d: %s\n", calls, callNames[static_cast<std::size_t> (call)]);
+
+            perform (call, reader);
             checkControllerValues();
             checkSavedValues();
         }
@@ -612,6 +619,8 @@ private:
         checkParameters (savedParameterReadings (*saved));
     }
 
+    // TAMBRO_FUZZ_TRACE in the environment prints each call's name before it is made.
+    const bool tracing = std::getenv ("TAMBRO_FUZZ_TRACE") != nullptr;
     Fixture& fixture;
     std::unique_ptr<tambro::host::PluginInstance> plugin;
     IComponent& component;

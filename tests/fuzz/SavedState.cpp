@@ -228,8 +228,10 @@ std::vector<ParameterReading> savedParameterReadings (const std::vector<SavedNum
                 if (!value.has_value() || isInside (*value, range))
                     value = number.value;
 
-        readings.push_back (
-            {std::string ("saved ") + range.id, value.value_or (missing), range.minimum, range.maximum});
+        // A value that is missing, or no number, reads NaN.
+        const auto name =
+            std::string ("saved ") + range.id + (value.has_value() ? "" : " (no child names it)");
+        readings.push_back ({name, value.value_or (missing), range.minimum, range.maximum});
     }
 
     return readings;
