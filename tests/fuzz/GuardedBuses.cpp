@@ -80,18 +80,24 @@ void GuardedBuses::checkGuards (const std::string& what) const
 }
 
 template <typename Sample>
-bool GuardedBuses::allFinite (const std::uint8_t* samples) const
+std::optional<std::string> GuardedBuses::firstNonFinite (const std::uint8_t* samples) const
 {
+    const auto unwritten = std::numeric_limits<Sample>::quiet_NaN();
+
     for (Steinberg::int32 i = 0; i < length; ++i)
     {
+        const auto* bytes = samples + (std::size_t)i * sizeof (Sample);
         Sample value;
-        std::memcpy (&value, samples + (std::size_t)i * sizeof (Sample), sizeof (Sample));
+        std::memcpy (&value, bytes, sizeof (Sample));
+
+        if (std::memcmp (bytes, &unwritten, sizeof (Sample)) == 0)
+            return "sample " + std::to_string (i) + " is the NaN that the host put there (left unwritten)";
 
         if (!std::isfinite (value))
-            return false;
+            return "sample " + std::to_string (i) + " is " + std::to_string (value);
     }
 
-    return true;
+    return std::nullopt;
 }
 
 void GuardedBuses::checkWritten (std::size_t numBuses, const std::string& what) const
@@ -105,10 +111,14 @@ void GuardedBuses::checkWritten (std::size_t numBuses, const std::string& what) 
         {
             const auto* samples = static_cast<const std::uint8_t*> (busStorage[b].pointers[c]);
 
-            if (samples != nullptr && !(doubles ? allFinite<double> (samples) : allFinite<float> (samples)))
-                breakRule ("a sample that is not finite (or was not written) in the " + what + " (bus " +
-                           std::to_string (b) + ", channel " + std::to_string (c) + ", " +
-                           std::to_string (length) + " samples)");
+            if (samples == nullptr)
+                continue;
+
+            if (const auto fault =
+                    doubles ? firstNonFinite<double> (samples) : firstNonFinite<float> (samples))
+                breakRule ("a sample that is not finite in the " + what +
+                           " of a successful process call (bus " + std::to_string (b) + ", channel " +
+                           std::to_string (c) + " of " + std::to_string (length) + " samples): " + *fault);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ private:
     };
 
     std::size_t sampleBytes() const { return doubles ? sizeof (double) : sizeof (float); }
+    // What is wrong with the first sample of a channel that is not finite, if any.
     template <typename Sample>
-    bool allFinite (const std::uint8_t* samples) const;
+    std::optional<std::string> firstNonFinite (const std::uint8_t* samples) const;
 
     std::vector<Bus> busStorage;
     std::vector<Steinberg::Vst::AudioBusBuffers> busList;
