@@ -72,14 +72,17 @@ public:
     // character of `text` as a press and release of the key that types it without modifiers
     // (lowercase letters, digits, and the punctuation of unshifted keys such as '.' and '-'), and
     // a key by its X keysym name ("Return", "Escape"). Throws HostError when the server has no
-    // XTEST extension or no key types a character.
+    // XTEST extension or no key types a character without modifiers; then no key of the text is
+    // struck.
     void typeText (const std::string& text);
     void pressKey (const std::string& keysymName);
 
 private:
     struct Connection;
     void requireInput() const;
-    void strikeKey (unsigned long keysym, const std::string& name);
+    // The key that types the keysym without modifiers; throws HostError when there is none.
+    unsigned char keyTyping (unsigned long keysym, const std::string& name) const;
+    void strikeKeys (const std::vector<unsigned char>& keycodes);
 
     std::unique_ptr<Connection> connection;
 };
