@@ -7,7 +7,7 @@
 // sample of the plug-in's buses finite (so written); every value the controller reports inside 0 to
 // 1; every value the component saves finite and inside its parameter's range.
 //
-// Every input runs in milliseconds: the host's buffers hold at most hostBufferSamples samples, and
+// Every input runs in a fraction of a second: the host's buffers hold at most hostBufferSamples samples, and
 // all the blocks of an input together at most samplesPerInput; a longer block is cut to that. Only
 // a huge block (hugeBlock samples or more, minutes of sound) for which the host gives no buffer at
 // all is sent as it is, under one more rule: the plug-in refuses it before it renders anything.
@@ -45,7 +45,7 @@ using tambro::host::MemoryStream;
 
 constexpr int32 hostBufferSamples = 4096;
 constexpr int32 hugeBlock = 1 << 24;
-constexpr std::int64_t samplesPerInput = 1 << 15;
+constexpr std::int64_t samplesPerInput = 1 << 13;
 constexpr int maxCallsPerInput = 128;
 constexpr int32 largestSetupMaximum = 1 << 16; // larger ones would only test the allocator
 constexpr std::size_t sysexCapacity = 4096;
