@@ -7,13 +7,13 @@
 // sample of the plug-in's buses finite (so written); every value the controller reports inside 0 to
 // 1; every value the component saves finite and inside its parameter's range.
 //
-// Every input runs in a fraction of a second: the host's buffers hold at most hostBufferSamples samples, and
-// all the blocks of an input together at most samplesPerInput; a longer block is cut to that. Only
-// a huge block (hugeBlock samples or more, minutes of sound) for which the host gives no buffer at
-// all is sent as it is, under one more rule: the plug-in refuses it before it renders anything.
-// JUCE's client renders a block longer than the setup's maximum in slices, asking for the block's
-// parameter changes again for each; the rule breaks when they are asked for a second time, so
-// that such a block is never rendered for long. (A plug-in that rendered it without asking would
+// Every input runs in a fraction of a second: the host's buffers hold at most hostBufferSamples
+// samples, and all the blocks of an input together at most samplesPerInput; a longer block is cut
+// to that. Only a huge block (hugeBlock samples or more, minutes of sound) for which the host gives
+// no buffer at all is sent as it is, under one more rule: the plug-in refuses it before it renders
+// anything. JUCE's client renders a block longer than the setup's maximum in slices, asking for the
+// block's parameter changes again for each; the rule breaks when they are asked for a second time,
+// so that such a block is never rendered for long. (A plug-in that rendered it without asking would
 // run into libFuzzer's timeout instead.)
 
 #include "CallSequence.h"
