@@ -8,13 +8,6 @@ namespace tambro::fuzz
 {
 namespace
 {
-[[noreturn]] void fail (const std::string& message)
-{
-    std::fprintf (stderr, "\nBroken after restore: %s\n", message.c_str());
-    std::fflush (stderr);
-    std::abort();
-}
-
 std::string text (double value)
 {
     char buffer[32];
@@ -23,21 +16,34 @@ std::string text (double value)
 }
 } // namespace
 
+void breakRule (const std::string& message)
+{
+    std::fprintf (stderr, "\nBroken rule: %s\n", message.c_str());
+    std::fflush (stderr);
+    std::abort();
+}
+
+void checkRanges (const std::vector<ParameterReading>& readings)
+{
+    for (const auto& r : readings)
+        if (!std::isfinite (r.value) || r.value < r.minimum || r.value > r.maximum)
+            breakRule (r.id + " reads " + text (r.value) + ", outside " + text (r.minimum) + " to " +
+                       text (r.maximum));
+}
+
 void checkParameters (const std::vector<ParameterReading>& readings)
 {
     if (readings.size() != numParameters)
-        fail (std::to_string (readings.size()) + " parameters read, not " + std::to_string (numParameters));
+        breakRule (std::to_string (readings.size()) + " parameters read, not " +
+                   std::to_string (numParameters));
 
-    for (const auto& r : readings)
-        if (!std::isfinite (r.value) || r.value < r.minimum || r.value > r.maximum)
-            fail (r.id + " reads " + text (r.value) + ", outside " + text (r.minimum) + " to " +
-                  text (r.maximum));
+    checkRanges (readings);
 }
 
 void checkBypass (double value)
 {
     if (value != 0.0 && value != 1.0)
-        fail ("the bypass reads " + text (value) + ", neither 0 nor 1");
+        breakRule ("the bypass reads " + text (value) + ", neither 0 nor 1");
 }
 
 void checkSaveSurvivesRestore (const std::function<Bytes()>& save,
@@ -51,9 +57,9 @@ void checkSaveSurvivesRestore (const std::function<Bytes()>& save,
     {
         const auto difference =
             std::mismatch (first.begin(), first.end(), second.begin(), second.end()).first;
-        fail ("a save of " + std::to_string (first.size()) + " bytes, restored and saved again, gives " +
-              std::to_string (second.size()) + " bytes that differ from offset " +
-              std::to_string (difference - first.begin()));
+        breakRule ("a save of " + std::to_string (first.size()) + " bytes, restored and saved again, gives " +
+                   std::to_string (second.size()) + " bytes that differ from offset " +
+                   std::to_string (difference - first.begin()));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the fuzz targets share: the rules that hold after a restore whatever its bytes were, and
-// the fixture that a target makes once before its first input. A broken rule prints what broke it
-// and aborts, so that libFuzzer reports the input as a crash and keeps it.
+// What the fuzz targets share: the rules that hold after a restore whatever its bytes were (and
+// after any call a host makes), and the fixture that a target makes once before its first input. A broken
+// rule prints what broke it and aborts, so that libFuzzer reports the input as a crash and keeps it.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +27,12 @@ struct ParameterReading
     double minimum = 0.0;
     double maximum = 0.0;
 };
+
+// Prints what broke a rule and aborts.
+[[noreturn]] void breakRule (const std::string& message);
+
+// Each value is finite and inside its range.
+void checkRanges (const std::vector<ParameterReading>& readings);
 
 // There is one reading per parameter, and each value is finite and inside its range.
 void checkParameters (const std::vector<ParameterReading>& readings);
