@@ -9,12 +9,9 @@
 //
 // Every input runs in a fraction of a second: the host's buffers hold at most hostBufferSamples
 // samples, and all the blocks of an input together at most samplesPerInput; a longer block is cut
-// to that. Only a huge block (hugeBlock samples or more, minutes of sound) for which the host gives
-// no buffer at all is sent as it is, under one more rule: the plug-in refuses it before it renders
-// anything. JUCE's client renders a block longer than the setup's maximum in slices, asking for the
-// block's parameter changes again for each; the rule breaks when they are asked for a second time,
-// so that such a block is never rendered for long. (A plug-in that rendered it without asking would
-// run into libFuzzer's timeout instead.)
+// to that. (A block of billions of samples is rendered whole, in slices of the setup's maximum: the
+// bundle tests send the longest one.) Channels that the host gives beyond a bus's arrangement need not be
+// written: only their guards are checked.
 
 #include "CallSequence.h"
 #include "FuzzOracle.h"
@@ -44,7 +41,6 @@ using namespace Steinberg::Vst;
 using tambro::host::MemoryStream;
 
 constexpr int32 hostBufferSamples = 4096;
-constexpr int32 hugeBlock = 1 << 24;
 constexpr std::int64_t samplesPerInput = 1 << 13;
 constexpr int maxCallsPerInput = 128;
 constexpr int32 largestSetupMaximum = 1 << 16; // larger ones would only test the allocator
@@ -141,30 +137,6 @@ private:
     const std::uint8_t* data;
     const std::uint8_t* end;
     const std::vector<ParamID>& parameterIds;
-};
-
-// A block's parameter changes, which break a rule when the plug-in asks for them a second time
-// while watched.
-class BlockChanges : public tambro::host::ParameterChanges
-{
-public:
-    void watch (bool shouldWatch)
-    {
-        watching = shouldWatch;
-        requests = 0;
-    }
-
-    int32 PLUGIN_API getParameterCount() override
-    {
-        if (watching && ++requests > 1)
-            breakRule ("the plug-in renders a huge block without buffers in slices instead of refusing it");
-
-        return ParameterChanges::getParameterCount();
-    }
-
-private:
-    bool watching = false;
-    int requests = 0;
 };
 
 bool isTerminated (const String128& text)
@@ -314,13 +286,7 @@ private:
         const auto inputCount = inputList == InputList::none ? 0 : inputList == InputList::minusOne ? -1 : 1;
         const bool inputArray = inputList == InputList::stereoBus || inputList == InputList::minusOne;
 
-        // The buffers are laid out for a block of the host's buffer length first, to see whether
-        // the plug-in gets any.
-        layOutOutputs (shape, pluginBuses, hostBufferSamples);
-        inputs.prepare ({2}, hostBufferSamples, isDouble());
-        const bool givesBuffers = (outputArray && outputs.anyChannel (outputCount)) ||
-                                  (inputArray && inputs.anyChannel (inputCount));
-        const auto numSamples = blockLength (args.numSamples, givesBuffers);
+        const auto numSamples = blockLength (args.numSamples);
         const auto bufferLength = std::clamp (numSamples, 0, hostBufferSamples);
         layOutOutputs (shape, pluginBuses, bufferLength);
         inputs.prepare ({2}, bufferLength, isDouble());
@@ -334,7 +300,7 @@ private:
         data.numOutputs = outputCount;
         data.outputs = outputArray ? outputs.buses() : nullptr;
         data.inputEvents = fillEvents (args.events);
-        data.inputParameterChanges = fillChanges (args.points, numSamples >= hugeBlock);
+        data.inputParameterChanges = fillChanges (args.points);
         data.outputEvents = &outputEvents;
         data.outputParameterChanges = &outputChanges;
         data.processContext = shape.nullProcessContext() ? nullptr : &context;
@@ -348,7 +314,8 @@ private:
         inputs.checkGuards ("input");
 
         if (code == kResultOk && outputArray && outputCount > 0)
-            outputs.checkWritten ((std::size_t)std::min (outputCount, pluginBuses), "output");
+            outputs.checkWritten (arrangedChannels, (std::size_t)std::min (outputCount, pluginBuses),
+                                  "output");
     }
 
     static int32 busCount (BusList list, int32 pluginBuses)
@@ -377,15 +344,16 @@ private:
     // then changed as the shape says.
     void layOutOutputs (const OutputShape& shape, int32 pluginBuses, int32 numSamples)
     {
-        std::vector<int32> channels;
+        arrangedChannels.clear();
 
         for (int32 bus = 0; bus < pluginBuses; ++bus)
         {
             SpeakerArrangement arrangement = 0;
             processor.getBusArrangement (kOutput, bus, arrangement);
-            channels.push_back (SpeakerArr::getChannelCount (arrangement));
+            arrangedChannels.push_back (SpeakerArr::getChannelCount (arrangement));
         }
 
+        auto channels = arrangedChannels;
         channels.push_back (2);
 
         for (auto& count : channels)
@@ -415,11 +383,11 @@ private:
             outputs.removeChannel (0, 0);
     }
 
-    // The block's length as sent: a block for which the host gives buffers is cut to their length
-    // and, with the blocks before it, to the input's share of samples.
-    int32 blockLength (int32 asked, bool givesBuffers)
+    // The block's length as sent: cut to the host's buffers and, with the blocks before it, to the
+    // input's share of samples. A negative length goes as it is.
+    int32 blockLength (int32 asked)
     {
-        if (asked < 0 || (asked >= hugeBlock && !givesBuffers))
+        if (asked < 0)
             return asked;
 
         const auto length =
@@ -480,10 +448,9 @@ private:
         return event;
     }
 
-    IParameterChanges* fillChanges (const std::vector<PointArgs>& points, bool mustRefuse)
+    IParameterChanges* fillChanges (const std::vector<PointArgs>& points)
     {
         inputChanges.clear();
-        inputChanges.watch (mustRefuse);
 
         for (const auto& point : points)
             inputChanges.add (point.parameter, point.sampleOffset, point.value);
@@ -631,9 +598,9 @@ private:
     ProcessContext context{};
     std::int64_t samplesLeft = samplesPerInput;
     GuardedBuses outputs, inputs;
+    std::vector<int32> arrangedChannels; // per output bus of the plug-in, at the last block
     tambro::host::EventList inputEvents, outputEvents;
-    BlockChanges inputChanges;
-    tambro::host::ParameterChanges outputChanges;
+    tambro::host::ParameterChanges inputChanges, outputChanges;
     std::vector<std::uint8_t> sysexBytes = std::vector<std::uint8_t> (sysexCapacity, 0x10);
 };
 } // namespace

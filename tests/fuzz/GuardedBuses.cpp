@@ -100,14 +100,17 @@ std::optional<std::string> GuardedBuses::firstNonFinite (const std::uint8_t* sam
     return std::nullopt;
 }
 
-void GuardedBuses::checkWritten (std::size_t numBuses, const std::string& what) const
+void GuardedBuses::checkWritten (const std::vector<Steinberg::int32>& channelsToWrite, std::size_t numBuses,
+                                 const std::string& what) const
 {
-    for (std::size_t b = 0; b < std::min (numBuses, busList.size()); ++b)
+    for (std::size_t b = 0; b < std::min ({numBuses, busList.size(), channelsToWrite.size()}); ++b)
     {
         if (busList[b].channelBuffers32 == nullptr)
             continue;
 
-        for (std::size_t c = 0; c < busStorage[b].pointers.size(); ++c)
+        const auto numChannels = std::min (busStorage[b].pointers.size(), (std::size_t)channelsToWrite[b]);
+
+        for (std::size_t c = 0; c < numChannels; ++c)
         {
             const auto* samples = static_cast<const std::uint8_t*> (busStorage[b].pointers[c]);
 
@@ -121,17 +124,6 @@ void GuardedBuses::checkWritten (std::size_t numBuses, const std::string& what) 
                            std::to_string (c) + " of " + std::to_string (length) + " samples): " + *fault);
         }
     }
-}
-
-bool GuardedBuses::anyChannel (std::int64_t numBuses) const
-{
-    for (std::size_t b = 0; (std::int64_t)b < numBuses && b < busList.size(); ++b)
-        if (busList[b].channelBuffers32 != nullptr)
-            for (const auto* pointer : busStorage[b].pointers)
-                if (pointer != nullptr)
-                    return true;
-
-    return false;
 }
 
 } // namespace tambro::fuzz

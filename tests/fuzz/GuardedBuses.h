@@ -33,11 +33,9 @@ public:
     void checkGuards (const std::string& what) const;
 
     // Breaks a rule when one of the samples of the first `numBuses` buses (those with their
-    // channels) is not finite.
-    void checkWritten (std::size_t numBuses, const std::string& what) const;
-
-    // Whether any channel of the first `numBuses` buses has samples that a plug-in could write.
-    bool anyChannel (std::int64_t numBuses) const;
+    // channels), within the first `channelsToWrite[bus]` channels of each, is not finite.
+    void checkWritten (const std::vector<Steinberg::int32>& channelsToWrite, std::size_t numBuses,
+                       const std::string& what) const;
 
 private:
     struct Bus

@@ -202,8 +202,6 @@ std::vector<NamedSequence> callSequences (tambro::host::PluginInstance& plugin, 
         .call (Call::process, block (64, BusList::asPrepared, {sysexWithoutBytes}));
     startProcessing (add ("outputs-minus-one")).call (Call::process, block (64, BusList::minusOne));
     startProcessing (add ("outputs-without-array")).call (Call::process, block (0, BusList::nullArray));
-    startProcessing (add ("longest-block-without-outputs"))
-        .call (Call::process, block (int32Max, BusList::none));
 
     activateBuses (add ("stereo-after-mono-setup-inactive"))
         .call (Call::setBusArrangements, ArrangementArgs{{}, {Steinberg::Vst::SpeakerArr::kMono}})
