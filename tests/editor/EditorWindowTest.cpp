@@ -37,7 +37,7 @@ constexpr int32 blockSize = 512;
 // How long a test waits for the editor to show what it expects before it fails: a limit for an
 // editor that never shows it, far beyond what the slowest build on a busy machine needs. No test
 // waits for time alone.
-constexpr auto reactionTimeout = 60s;
+constexpr auto reactionTimeout = 20s;
 
 // The theme's colours that these tests look for: the background, the glow's secondary colour,
 // the brand word's accent and the panel colour that fills the trigger buttons.
@@ -589,7 +589,7 @@ TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
         const auto shown = window->capture();
         plugin->handler().clear();
 
-        typeIntoValueBox (typed.knob, "nan");
+        ASSERT_NO_FATAL_FAILURE (typeIntoValueBox (typed.knob, "nan"));
 
         // The editor closes on Return, after the text has been taken or refused.
         EXPECT_TRUE (waitForValueBox (typed.knob, shown, true)) << "the box does not show the value again";
@@ -601,7 +601,7 @@ TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
                          call.kind == HandlerCall::Kind::setDirty)
                 << "an edit of " << call.id << " to " << call.value;
 
-        typeIntoValueBox (typed.knob, typed.number);
+        ASSERT_NO_FATAL_FAILURE (typeIntoValueBox (typed.knob, typed.number));
 
         EXPECT_TRUE (
             serveUntil ([&] { return std::abs (plugin->paramNormalized (id) - typed.normalised) < 1.0e-6; }))
