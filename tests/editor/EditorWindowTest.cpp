@@ -35,8 +35,10 @@ constexpr int editorWidth = 700, editorHeight = 720;
 constexpr double sampleRate = 48000.0;
 constexpr int32 blockSize = 512;
 // How long a test waits for the editor to show what it expects before it fails: a limit for an
-// editor that never shows it, far beyond what the slowest build on a busy machine needs. No test
-// waits for time alone.
+// editor that never shows it, far beyond what the slowest build on a busy machine needs. Waits end
+// on what the window or the plug-in shows; the only pause of a fixed length is the one that JUCE's
+// menu asks for (see ChoosingAPresetMovesTheHostsProgramParameter), which a slow machine only
+// lengthens.
 constexpr auto reactionTimeout = 20s;
 
 // The theme's colours that these tests look for: the background, the glow's secondary colour,
