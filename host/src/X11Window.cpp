@@ -199,17 +199,19 @@ std::vector<WindowGeometry> X11Window::childWindows() const
 
 Screenshot X11Window::capture() const
 {
-    auto& x = *connection;
-    XSync (x.display, False);
-
-    const auto root = DefaultRootWindow (x.display);
     const auto size = geometry();
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates (x.display, x.window, root, 0, 0, &rootX, &rootY, &child);
+    return capture (0, 0, size.width, size.height);
+}
 
-    auto* image = XGetImage (x.display, root, rootX, rootY, static_cast<unsigned int> (size.width),
-                             static_cast<unsigned int> (size.height), AllPlanes, ZPixmap);
+Screenshot X11Window::capture (int x, int y, int width, int height) const
+{
+    auto& c = *connection;
+    XSync (c.display, False);
+
+    const auto origin = rootOrigin();
+    auto* image =
+        XGetImage (c.display, DefaultRootWindow (c.display), origin.x + x, origin.y + y,
+                   static_cast<unsigned int> (width), static_cast<unsigned int> (height), AllPlanes, ZPixmap);
 
     if (image == nullptr)
         throw HostError ("the X server gave no image of the window's area");

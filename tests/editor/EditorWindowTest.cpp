@@ -119,17 +119,6 @@ ParamID vst3ParamId (const std::string& parameterId)
     return hash & 0x7fffffffu;
 }
 
-// Whether two pictures show the same pixels in a box.
-bool sameInBox (const Screenshot& a, const Screenshot& b, const Box& box)
-{
-    for (int y = box.y; y < box.y + box.height; ++y)
-        for (int x = box.x; x < box.x + box.width; ++x)
-            if (a.at (x, y) != b.at (x, y))
-                return false;
-
-    return true;
-}
-
 // Whether a trigger button fills its rectangle with the panel colour: its text covers a little.
 bool isFilled (const Screenshot& shot, const Box& button)
 {
@@ -224,31 +213,29 @@ protected:
                                                         { return call.kind == kind && call.id == id; }));
     }
 
-    // Serves the run loop until the screen shows a knob's value box as in `shot` (or, with `same`
-    // false, otherwise); false when that does not happen within reactionTimeout. Each look at the
-    // screen reads the whole window, which takes long in a slow build, so the plug-in gets a
-    // good share of the time between the looks.
+    // What the screen shows in a knob's value box.
+    Screenshot valueBoxShot (const Box& knob) const
+    {
+        const auto box = valueBox (knob);
+        return window->capture (box.x, box.y, box.width, box.height);
+    }
+
+    // Serves the run loop until the screen shows a knob's value box as in `shot`, a valueBoxShot
+    // (or, with `same` false, otherwise); false when that does not happen within reactionTimeout.
     bool waitForValueBox (const Box& knob, const Screenshot& shot, bool same)
     {
-        const auto deadline = std::chrono::steady_clock::now() + reactionTimeout;
-
-        while (sameInBox (window->capture(), shot, valueBox (knob)) != same)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-
-            runLoop->runFor (100ms);
-        }
-
-        return true;
+        return serveUntil ([&] { return (valueBoxShot (knob).pixels == shot.pixels) == same; });
     }
+
+    // The colour of one pixel of the window, read from the screen.
+    std::uint32_t pixelAt (int x, int y) const { return window->capture (x, y, 1, 1).at (0, 0); }
 
     // A click into a knob's value box, which opens its text editor, the text typed once the box
     // shows the editor (which then has the keyboard focus), and Return; then the pointer leaves.
     void typeIntoValueBox (const Box& knob, const std::string& text)
     {
         const auto box = valueBox (knob);
-        const auto closed = window->capture();
+        const auto closed = valueBoxShot (knob);
         window->click (box.centreX(), box.centreY());
         ASSERT_TRUE (waitForValueBox (knob, closed, false)) << "the value box did not open for typing";
         window->typeText (text);
@@ -523,10 +510,10 @@ TEST_F (EditorWindow, ChoosingAPresetMovesTheHostsProgramParameter)
     ASSERT_EQ (plugin->paramNormalized (programId), 0.0);
     plugin->handler().clear();
 
-    const auto closedMenuRow = window->capture().at (presetBox.centreX(), presetMenuRow (2));
+    const auto closedMenuRow = pixelAt (presetBox.centreX(), presetMenuRow (2));
     window->click (presetBox.centreX(), presetBox.centreY());
-    ASSERT_TRUE (serveUntil (
-        [&] { return window->capture().at (presetBox.centreX(), presetMenuRow (2)) != closedMenuRow; }))
+    ASSERT_TRUE (
+        serveUntil ([&] { return pixelAt (presetBox.centreX(), presetMenuRow (2)) != closedMenuRow; }))
         << "the preset menu did not open";
     // JUCE's menu takes no click that it handles in the first 250 ms after it opened, by its own
     // clock; the menu opened before the screen showed it, so this is enough however slow the
@@ -548,7 +535,7 @@ TEST_F (EditorWindow, ChoosingAPresetMovesTheHostsProgramParameter)
 
     // The editor shows the program that the host sets once it has handled what the change sent it.
     const auto kickTuneKnob = voiceKnob (0, 1);
-    const auto deepSubShown = window->capture();
+    const auto deepSubShown = valueBoxShot (kickTuneKnob);
     plugin->handler().clear();
     ASSERT_EQ (plugin->setParamNormalized (programId, 1.0 / 3.0), kResultOk);
     EXPECT_TRUE (waitForValueBox (kickTuneKnob, deepSubShown, false))
@@ -583,12 +570,12 @@ TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
     {
         SCOPED_TRACE (typed.id);
         const auto id = vst3ParamId (typed.id);
-        const auto defaultShown = window->capture();
+        const auto defaultShown = valueBoxShot (typed.knob);
         ASSERT_EQ (plugin->setParamNormalized (id, 0.3), kResultOk); // a value other than the default
         ASSERT_TRUE (waitForValueBox (typed.knob, defaultShown, false)) << "the box did not follow the host";
         const auto value = plugin->paramNormalized (id);
         const auto state = plugin->componentState().value;
-        const auto shown = window->capture();
+        const auto shown = valueBoxShot (typed.knob);
         plugin->handler().clear();
 
         ASSERT_NO_FATAL_FAILURE (typeIntoValueBox (typed.knob, "nan"));

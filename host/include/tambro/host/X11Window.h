@@ -61,6 +61,9 @@ public:
     // What the screen shows over the window's area, child windows included, read from the X
     // server (the root window's pixels).
     Screenshot capture() const;
+    // The same for an area of the window, in the window's coordinates: far quicker to read than
+    // the whole window when a test watches a small part of it.
+    Screenshot capture (int x, int y, int width, int height) const;
 
     // Pointer input at positions in the window's coordinates. Throws HostError when the server
     // has no XTEST extension. Each call returns once the server has taken its input.
