@@ -11,14 +11,24 @@ function(tambro_apply_ieee target)
     endif()
 endfunction()
 
-# Warnings as errors for our own code. JUCE's module sources are compiled inside the plug-in
+# Warnings for our own code, in every build. JUCE's module sources are compiled inside the plug-in
 # target too, so for that target the flags go on our source files only (tambro_apply_warnings_to_sources).
+# Warnings are errors only with TAMBRO_WARNINGS_AS_ERRORS, which the ci and sanitize presets turn on:
+# in a user's build, a newer compiler, another platform or another JUCE that warns where ours does not
+# must not stop the build.
+option(TAMBRO_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors (the ci and sanitize presets)" OFF)
 set(TAMBRO_WARNING_FLAGS "")
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(TAMBRO_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-        $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual> $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wunused -Werror)
+        $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual> $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor> -Wunused)
+    if(TAMBRO_WARNINGS_AS_ERRORS)
+        list(APPEND TAMBRO_WARNING_FLAGS -Werror)
+    endif()
 elseif(MSVC)
-    set(TAMBRO_WARNING_FLAGS /W4 /WX)
+    set(TAMBRO_WARNING_FLAGS /W4)
+    if(TAMBRO_WARNINGS_AS_ERRORS)
+        list(APPEND TAMBRO_WARNING_FLAGS /WX)
+    endif()
 endif()
 
 function(tambro_apply_warnings target)

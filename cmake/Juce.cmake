@@ -1,24 +1,11 @@
-# Locates the JUCE 8 tree: TAMBRO_JUCE_DIR when given, otherwise the verified and patched tree
-# that scripts/setup keeps in the user's cache (it downloads it on first use).
-set(TAMBRO_JUCE_DIR "" CACHE PATH "A JUCE 8 source tree to build against instead of the pinned one")
+# Locates the JUCE 8 tree and adds it to the build (cmake/JuceTree.cmake applies our patches to it):
+# a copy of TAMBRO_JUCE_DIR when given (on the command line or in the environment), otherwise the
+# verified tree that scripts/setup keeps in the user's cache.
+set(TAMBRO_JUCE_DIR "$ENV{TAMBRO_JUCE_DIR}" CACHE PATH
+    "A JUCE 8 source tree to build against instead of the pinned one; the build patches a copy of it")
 
-if(TAMBRO_JUCE_DIR)
-    set(tambro_juce_tree "${TAMBRO_JUCE_DIR}")
-else()
-    execute_process(
-        COMMAND "${PROJECT_SOURCE_DIR}/scripts/setup" juce
-        OUTPUT_VARIABLE tambro_setup_output
-        RESULT_VARIABLE tambro_setup_result)
-    if(NOT tambro_setup_result EQUAL 0)
-        message(FATAL_ERROR "scripts/setup could not provide JUCE (see its message above)")
-    endif()
-    string(STRIP "${tambro_setup_output}" tambro_setup_output)
-    string(REGEX REPLACE ".*\n" "" tambro_juce_tree "${tambro_setup_output}")
-endif()
-
-if(NOT EXISTS "${tambro_juce_tree}/CMakeLists.txt")
-    message(FATAL_ERROR "No JUCE tree at '${tambro_juce_tree}'")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/JuceTree.cmake")
+tambro_juce_tree(tambro_juce_tree)
 message(STATUS "JUCE: ${tambro_juce_tree}")
 
 # Optional JUCE parts that the plug-in does not use, switched off before JUCE's CMake runs.

@@ -2,7 +2,8 @@
 #include "processor/TambroProcessor.h"
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -33,14 +34,6 @@ constexpr double smoothingSeconds = 0.02;
 
 // Voices render a stretch of samples into a scratch array of this many samples at a time.
 constexpr int chunkSize = VoiceBlock::maxSamples;
-
-// Whether the processor can play at a sample rate: the voices can, and the drive and gain ramps count
-// their steps in an int (up to about 107 GHz).
-bool canPlayAt (double sampleRate)
-{
-    return FmDrumVoice::canPlayAt (sampleRate) &&
-           smoothingSeconds * sampleRate < (double)std::numeric_limits<int>::max();
-}
 
 // A note-on with a nonzero velocity on any channel, read from the event's bytes without building a
 // juce::MidiMessage (which may allocate).
@@ -98,7 +91,7 @@ void TambroProcessor::prepareToPlay (double sampleRate, int)
 {
     // At a rate where the voices cannot work, blocks come out silent and nothing is touched, so that
     // a later preparation at a rate they can work at starts from the state the processor had.
-    playable = canPlayAt (sampleRate);
+    playable = FmDrumVoice::canPlayAt (sampleRate);
     if (!playable)
         return;
 
@@ -115,6 +108,11 @@ void TambroProcessor::prepareToPlay (double sampleRate, int)
     // smoothers' previous values, and with drive memories that let silence through as exact zeros.
     driveSmoother.setCurrentAndTargetValue (driveAmountTarget());
     gainSmoother.setCurrentAndTargetValue (outputGainTarget());
+    settleDriveMemories();
+}
+
+void TambroProcessor::settleDriveMemories()
+{
     for (size_t slot = 0; slot < adaaPrevInput.size(); ++slot)
         drive::settleOnSilence ({adaaPrevInput[slot], adaaPrevAntiderivative[slot]});
 }
@@ -131,15 +129,56 @@ void TambroProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     buffer.clear();
     if (playable)
-    {
-        updateVoiceParameters();
-        takePendingTriggers();
-        renderVoiceMix (buffer, midi, numSamples, numOutputChannels);
-        applyDrive (buffer, numSamples);
-        applyOutputGain (buffer, numSamples, numOutputChannels);
-        recoverFromNonFiniteState();
-    }
+        renderBlock (buffer, midi, numSamples, numOutputChannels);
     meterValues[1].store (buffer.getMagnitude (0, numSamples), std::memory_order_relaxed);
+}
+
+// A sample that is not finite would go on into the host's mix and wreck everything after it: a block
+// that holds one comes out as silence, and the processor starts again from silence.
+void TambroProcessor::renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                   int numSamples, int numOutputChannels)
+{
+    updateVoiceParameters();
+    takePendingTriggers();
+    renderVoiceMix (buffer, midi, numSamples, numOutputChannels);
+    applyDrive (buffer, numSamples);
+    applyOutputGain (buffer, numSamples, numOutputChannels);
+
+    if (holdsNonFiniteSample (buffer, numSamples))
+    {
+        buffer.clear();
+        returnToSilentStart();
+        return;
+    }
+    recoverFromNonFiniteState();
+}
+
+// Whether any channel of the block holds an infinity or a NaN: a float whose exponent bits are all set.
+bool TambroProcessor::holdsNonFiniteSample (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const float* samples = buffer.getReadPointer (channel);
+        std::uint32_t nonFinite = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof bits);
+            nonFinite |= (bits & exponentBits) == exponentBits ? 1u : 0u;
+        }
+        if (nonFinite != 0)
+            return true;
+    }
+    return false;
+}
+
+// Every voice and both drive memories take the values they start from, as after a preparation.
+void TambroProcessor::returnToSilentStart()
+{
+    for (int index = 0; index < numVoices; ++index)
+        findVoice (index)->silence();
+    settleDriveMemories();
 }
 
 // A number that is not finite, once in a voice or in a drive memory, would stay there for good and

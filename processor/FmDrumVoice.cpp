@@ -331,7 +331,7 @@ void findAudibleVoices (int numSamples, VoiceBlock& block)
 
 bool FmDrumVoice::canPlayAt (double sampleRate)
 {
-    return std::isfinite (sampleRate) && sampleRate > lowestSampleRate;
+    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
 }
 
 void FmDrumVoice::prepare (double newSampleRate)

@@ -41,11 +41,16 @@ struct FmDrumVoice
     double z1 = 0.0;
     double z2 = 0.0;
 
-    // The high-pass filter works only while its 25 Hz cut-off lies below the Nyquist frequency, so
-    // the voices play at sample rates above twice the cut-off (below it the filter is unstable).
-    static constexpr double lowestSampleRate = 50.0;
+    // The sample rates the voices play at. From the lowest on, every oscillator steps less than one
+    // cycle per sample (the fastest modulator runs at 6622 Hz), so the phases stay in [0, 1). A voice
+    // that rings on through a change of rate keeps its filter memory, which the new coefficients
+    // answer with a transient that grows with the new rate over the old: between these two rates the
+    // kit's mix stays within a few times its usual peak, far inside what the drive stage takes; from
+    // 50 Hz to well above these rates it could grow until the drive stage overflowed.
+    static constexpr double lowestSampleRate = 8000.0;
+    static constexpr double highestSampleRate = 384000.0;
 
-    // Whether the voices can play at a sample rate: a finite rate above lowestSampleRate.
+    // Whether the voices can play at a sample rate: one from lowestSampleRate to highestSampleRate.
     static bool canPlayAt (double sampleRate);
 
     void prepare (double newSampleRate);

@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/TambroProcessor.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,33 @@ const ParameterText decibelText = [] (float value, int) { return juce::String ((
 namespace
 {
 using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+
+// A NaN is no value that a parameter takes: one that a host sets leaves the parameter's value as it
+// was. Asked for the text of a NaN, the parameter answers with the text of that value, instead of a
+// number that it cannot hold ("nan dB", or the lowest int's percent).
+class FloatParameter : public juce::AudioParameterFloat
+{
+public:
+    FloatParameter (const juce::String& id, const juce::String& parameterName,
+                    const juce::NormalisableRange<float>& valueRange, float defaultValue,
+                    const ParameterText& textFunction)
+        : juce::AudioParameterFloat (
+              juce::ParameterID{id, 1}, parameterName, valueRange, defaultValue,
+              juce::AudioParameterFloatAttributes().withStringFromValueFunction (textFunction))
+        , text (textFunction)
+    {
+    }
+
+    juce::String getText (float normalisedValue, int maximumLength) const override
+    {
+        const auto& parameter = static_cast<const juce::AudioProcessorParameter&> (*this);
+        const float shown = std::isnan (normalisedValue) ? parameter.getValue() : normalisedValue;
+        return text (convertFrom0to1 (shown), maximumLength);
+    }
+
+private:
+    ParameterText text;
+};
 
 const juce::NormalisableRange<float> unitRange{0.0f, 1.0f, 0.001f};
 const juce::NormalisableRange<float> volumeRange{-60.0f, 6.0f, 0.1f, 2.5f};
@@ -26,9 +54,7 @@ void appendParameter (ParameterList& list, const juce::String& id, const juce::S
                       const juce::NormalisableRange<float>& range, float defaultValue,
                       const ParameterText& text)
 {
-    list.push_back (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID{id, 1}, name, range, defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (text)));
+    list.push_back (std::make_unique<FloatParameter> (id, name, range, defaultValue, text));
 }
 } // namespace
 

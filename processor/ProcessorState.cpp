@@ -45,14 +45,27 @@ void dropNonFiniteParameterValues (juce::ValueTree& tree, juce::AudioProcessorVa
             child.hasProperty ("value") && !std::isfinite ((double)child.getProperty ("value")))
             child.removeProperty ("value", nullptr);
 }
+
+// JUCE's parameter tree keeps a restored "value" as it came when the parameter already held the value
+// that the restore gave it (a kick tune of -5 loaded while the tune is at 0, say), and would save it
+// back so. Every child that names a parameter is saved with the value that the parameter plays with
+// instead: inside its range, on its grid.
+void writePlayedValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : state)
+        if (const auto* played = apvts.getRawParameterValue (child.getProperty ("id").toString()))
+            child.setProperty ("value", (double)played->load(), nullptr);
+}
 } // namespace
 
 void TambroProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
 
     if (!state.isValid())
         return;
+
+    writePlayedValues (state, apvts);
 
     juce::MemoryOutputStream stream (destData, false);
     state.writeToStream (stream);

@@ -78,13 +78,16 @@ private:
     // Set by the message thread; a host may ask for it from another thread.
     std::atomic<int> currentProgram{0};
 
-    // Whether the last preparation was at a sample rate the processor can play at.
+    // Whether the last preparation was at a sample rate the voices can play at.
     bool playable = true;
 
     FmDrumVoice* findVoice (int index);
     void updateVoiceParameters();
     void takePendingTriggers();
     void playNoteOn (const juce::MidiMessageMetadata& event);
+    void settleDriveMemories();
+    void renderBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
+                      int numOutputChannels);
     void renderVoiceMix (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
                          int numOutputChannels);
     void mixVoices (float* left, float* right, int start, int count);
@@ -92,6 +95,8 @@ private:
     float outputGainTarget() const;
     void applyDrive (juce::AudioBuffer<float>& buffer, int numSamples);
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples, int numOutputChannels);
+    static bool holdsNonFiniteSample (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void returnToSilentStart();
     void recoverFromNonFiniteState();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TambroProcessor)

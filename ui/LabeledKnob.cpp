@@ -2,6 +2,8 @@
 
 #include "ui/Theme.h"
 
+#include <cmath>
+
 namespace kyr::ui
 {
 namespace
@@ -41,6 +43,12 @@ void LabeledKnob::resized()
     auto area = getLocalBounds();
     caption.setBounds (area.removeFromTop (captionHeight));
     slider.setBounds (area);
+}
+
+double LabeledKnob::NumberSlider::getValueFromText (const juce::String& text)
+{
+    const auto value = juce::Slider::getValueFromText (text);
+    return std::isnan (value) ? getValue() : value;
 }
 
 void LabeledKnob::applyCaptionStyle()

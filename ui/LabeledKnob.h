@@ -22,7 +22,15 @@ public:
     static constexpr int captionHeight = 16;
 
 private:
-    juce::Slider slider;
+    // A slider whose value box takes numbers only: text that reads as NaN ("nan") gives the value
+    // that the slider already holds, so typing it changes nothing and the box shows the value again.
+    class NumberSlider : public juce::Slider
+    {
+    public:
+        double getValueFromText (const juce::String& text) override;
+    };
+
+    NumberSlider slider;
     juce::Label caption;
     // Declared after the slider so that it stops listening to it before the slider goes.
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;

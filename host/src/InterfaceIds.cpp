@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstremapparamid.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
 namespace Steinberg::Vst
@@ -24,6 +25,7 @@ DEF_CLASS_IID (IComponentHandler2)
 DEF_CLASS_IID (IEventList)
 DEF_CLASS_IID (IParameterChanges)
 DEF_CLASS_IID (IParamValueQueue)
+DEF_CLASS_IID (IRemapParamID)
 
 } // namespace Steinberg::Vst
 

@@ -2,6 +2,7 @@
 
 #include "tambro/host/HostError.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -314,25 +315,41 @@ void X11Window::drag (int x, int y, int dy, unsigned int button)
     send();
 }
 
-void X11Window::strikeKey (unsigned long keysym, const std::string& name)
+unsigned char X11Window::keyTyping (unsigned long keysym, const std::string& name) const
 {
-    requireInput();
     auto* display = connection->display;
     const auto keycode = XKeysymToKeycode (display, keysym);
 
-    if (keycode == 0)
-        throw HostError ("no key of the X server's keyboard types \"" + name + "\"");
+    // XKeysymToKeycode also finds a key that types the keysym only with Shift or another modifier.
+    if (keycode == 0 || XkbKeycodeToKeysym (display, keycode, 0, 0) != keysym)
+        throw HostError ("no key of the X server's keyboard types \"" + name + "\" without modifiers");
 
-    XTestFakeKeyEvent (display, keycode, True, CurrentTime);
-    XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+    return keycode;
+}
+
+void X11Window::strikeKeys (const std::vector<unsigned char>& keycodes)
+{
+    requireInput();
+    auto* display = connection->display;
+
+    for (const auto keycode : keycodes)
+    {
+        XTestFakeKeyEvent (display, keycode, True, CurrentTime);
+        XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+    }
+
     XSync (display, False);
 }
 
-// The keysym of a Latin-1 character is its code.
+// The keysym of a Latin-1 character is its code. Every key is looked up before any is struck.
 void X11Window::typeText (const std::string& text)
 {
+    std::vector<unsigned char> keycodes;
+
     for (const auto c : text)
-        strikeKey (static_cast<unsigned char> (c), std::string (1, c));
+        keycodes.push_back (keyTyping (static_cast<unsigned char> (c), std::string (1, c)));
+
+    strikeKeys (keycodes);
 }
 
 void X11Window::pressKey (const std::string& keysymName)
@@ -342,7 +359,7 @@ void X11Window::pressKey (const std::string& keysymName)
     if (keysym == NoSymbol)
         throw HostError ("\"" + keysymName + "\" names no X keysym");
 
-    strikeKey (keysym, keysymName);
+    strikeKeys ({keyTyping (keysym, keysymName)});
 }
 
 } // namespace tambro::host

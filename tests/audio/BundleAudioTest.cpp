@@ -4,6 +4,7 @@
 #include "../vst3/Vst3TestSupport.h"
 #include "ReferenceModel.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -111,9 +112,16 @@ TEST_F (BundleAudio, NotesInMonoWithUnevenBlocks)
 // it plays; set up again at 44.1 kHz, the instance plays exactly as a fresh one does.
 TEST_F (BundleAudio, UnplayableSampleRatesGiveSilenceAndLeaveNoTrace)
 {
-    const double rates[] = {
-        0.0,  -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
-        30.0, 49.0,     std::numeric_limits<double>::infinity()};
+    const double rates[] = {0.0,
+                            -48000.0,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::denorm_min(),
+                            30.0,
+                            50.000001,
+                            7999.0,
+                            384001.0,
+                            1e8,
+                            std::numeric_limits<double>::infinity()};
     const std::vector<Note> notes = {{0, 36, 127, 0},   {100, 38, 100, 0}, {200, 39, 90, 0},
                                      {300, 42, 104, 0}, {400, 46, 127, 0}, {500, 45, 52, 0},
                                      {600, 37, 99, 0}};
@@ -131,6 +139,51 @@ TEST_F (BundleAudio, UnplayableSampleRatesGiveSilenceAndLeaveNoTrace)
         instance->startProcessing (44100.0, 512);
         auto model = defaultModel (44100.0);
         renderAndCompare (*instance, model, 2, {512, 512, 512, 512}, notes);
+    }
+}
+
+// A host that changes the sample rate while the kit rings, the whole kit at its loudest: at a rate
+// outside the playable range every block is exact silence, and at the other end of the range the kit
+// rings on, every sample finite, until it dies away.
+TEST_F (BundleAudio, ARateChangeWhileTheKitRingsGivesNoSampleThatIsNotFinite)
+{
+    struct Change
+    {
+        double from, to;
+        int blocks;
+    };
+    const Change changes[] = {
+        {44100.0, 50.000001, 60}, {44100.0, 1e8, 600}, {8000.0, 384000.0, 2000}, {384000.0, 8000.0, 200}};
+    host::EventList kit;
+    for (const int pitch : {36, 38, 39, 42, 46, 45, 37})
+        kit.add (host::noteOn (0, (int16)pitch, 1.0f, 0));
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (std::to_string (change.from) + " Hz to " + std::to_string (change.to) + " Hz");
+        const auto instance = newInstance();
+        for (const auto& id : layoutOrderIds)
+            ASSERT_EQ (instance->setParamNormalized (vst3ParamId (id), 1.0), kResultOk);
+        host::ParameterChanges loudest;
+        for (const auto& id : layoutOrderIds)
+            loudest.add (vst3ParamId (id), 0, 1.0);
+        instance->startProcessing (change.from, 512);
+        ASSERT_EQ (instance->process (512, &kit, &loudest), kResultOk);
+
+        ASSERT_EQ (instance->setProcessing (false), kResultOk);
+        ASSERT_EQ (instance->setActive (false), kResultOk);
+        instance->startProcessing (change.to, 512);
+        const bool playable = change.to >= 8000.0 && change.to <= 384000.0;
+        for (int block = 0; block < change.blocks; ++block)
+        {
+            ASSERT_EQ (instance->process (512), kResultOk);
+            for (int32 ch = 0; ch < 2; ++ch)
+                for (int32 i = 0; i < 512; ++i)
+                {
+                    const float sample = instance->output (0, ch)[i];
+                    ASSERT_TRUE (playable ? std::isfinite (sample) : sample == 0.0f && !std::signbit (sample))
+                        << "block " << block << ", channel " << ch << ", sample " << i << ": " << sample;
+                }
+        }
     }
 }
 

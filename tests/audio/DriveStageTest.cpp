@@ -2,6 +2,7 @@
 #include "AudioRig.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -288,4 +289,26 @@ TEST (DriveStage, ABlockOfNoSamplesSetsTargetsButStepsNothing)
     ASSERT_TRUE (without.process (512));
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (channelOf (withEmptyBlock.buffer, ch), channelOf (without.buffer, ch));
+}
+
+// An input whose biased value is finite but whose log (cosh ()) overflows (from about 710 on) leaves
+// the antiderivative infinite while the input stays finite: that memory is settled as well, so that
+// the very next block is finite again.
+TEST (DriveStage, AMemoryWhoseAntiderivativeOverflowedIsSettled)
+{
+    for (const float huge : {1e6f, -1e6f, std::numeric_limits<float>::max()})
+    {
+        SCOPED_TRACE (huge);
+        Channel channel (drive::amountFor (1.0f));
+        channel.settled().drive (huge);
+        ASSERT_TRUE (std::isfinite (channel.input));
+        ASSERT_FALSE (std::isfinite (channel.antiderivative));
+
+        drive::settleIfNotFinite ({channel.input, channel.antiderivative});
+        std::vector<float> block (64, 0.25f);
+        drive::processChannel (block.data(), (int)block.size(), channel.amount,
+                               {channel.input, channel.antiderivative});
+        for (float sample : block)
+            ASSERT_TRUE (std::isfinite (sample));
+    }
 }

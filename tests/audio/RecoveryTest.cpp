@@ -74,16 +74,24 @@ void expectToPlayAlike (Player& player, Player& other)
     }
 }
 
-// Renders one block with the parameter at the poisoned value while every voice plays, then puts the
-// parameter back. Asserts that the poison reached the output, so that what follows tests a recovery.
-void poisonOneBlock (Player& player, const Poison& poison)
+// Every sample of the last block is +0.
+void expectSilence (const Player& player)
+{
+    for (auto bits : player.bits())
+        ASSERT_EQ (bits, 0u);
+}
+
+// Renders one block with the parameter at the poisoned value while the notes play, then puts the
+// parameter back. The poison makes a sample of the block not finite, so the whole block comes out as
+// silence.
+void poisonOneBlock (Player& player, const Poison& poison, const std::vector<Event>& notes = everyVoice)
 {
     auto& raw = player.raw (poison.id);
     const float kept = raw.load();
     raw.store (poison.value);
-    player.play (512, everyVoice);
+    player.play (512, notes);
     raw.store (kept);
-    ASSERT_FALSE (player.allFinite()) << "the poisoned value did not reach the output";
+    expectSilence (player);
 }
 } // namespace
 
@@ -120,56 +128,70 @@ TEST (Recovery, APoisonedVoiceStartsAgainAsANewOne)
     {
         SCOPED_TRACE (id);
         Player poisoned, fresh;
-        auto& raw = poisoned.raw (id);
-        const float kept = raw.load();
-        raw.store (notANumber);
-        poisoned.play (512, {noteOn (0, id[0] == 'k' ? 36 : 37, 127)});
-        raw.store (kept);
-        ASSERT_FALSE (poisoned.allFinite());
+        poisonOneBlock (poisoned, {id, notANumber}, {noteOn (0, id[0] == 'k' ? 36 : 37, 127)});
 
         expectToPlayAlike (poisoned, fresh);
     }
 }
 
-// Rates where the 25 Hz high-pass cannot work, and rates too high for the ramps to count their steps:
-// every block is exact silence, and the notes played then leave no trace in what the processor
-// plays once it is prepared at a rate it can work at.
+// A block whose output holds a sample that is not finite comes out as silence, and the whole kit starts
+// again from silence, the voices whose state stayed finite too. A level far above its range, finite
+// or not, leaves every voice finite but takes the drive stage's input beyond what it can take.
+TEST (Recovery, ABlockWithANonFiniteSampleIsSilenceAndTheKitStartsAgain)
+{
+    const Poison poisons[] = {{"kick_level", 1e30f}, {"snare_level", -infinity}, {"ohat_level", notANumber}};
+    for (const auto& poison : poisons)
+    {
+        SCOPED_TRACE (std::string (poison.id) + " at " + std::to_string (poison.value));
+        Player poisoned, fresh;
+        poisoned.play (512, everyVoice);
+        poisonOneBlock (poisoned, poison, {});
+
+        expectToPlayAlike (poisoned, fresh);
+    }
+}
+
+// Rates outside the playable range, just outside and far: every block is exact silence, and the notes
+// played then leave no trace in what the processor plays once it is prepared at a rate it can play at.
+// A short block with a kick is enough: had the kick started, it would still ring in the next block.
 TEST (Recovery, UnplayableSampleRatesGiveSilenceAndLeaveNoTrace)
 {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
     const double rates[] = {0.0,
                             -44100.0,
                             std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::denorm_min(),
-                            1.0,
                             25.0,
-                            26.0,
-                            40.0,
-                            49.9,
                             50.0,
-                            std::numeric_limits<double>::infinity(),
+                            50.000001,
+                            1000.0,
+                            std::nextafter (FmDrumVoice::lowestSampleRate, 0.0),
+                            std::nextafter (FmDrumVoice::highestSampleRate, infinity),
+                            768000.0,
+                            1e8,
                             1.1e11,
-                            1e300};
+                            1e300,
+                            infinity};
     for (double rate : rates)
     {
         SCOPED_TRACE (rate);
         Player tried (rate), fresh;
-        for (int block = 0; block < 4; ++block)
-        {
-            tried.play (512, everyVoice);
-            for (auto bits : tried.bits())
-                ASSERT_EQ (bits, 0u) << "block " << block;
-            EXPECT_EQ (bitsOf (tried.processor.meterValues[1].load()), 0u);
-        }
+        tried.play (64, {noteOn (0, 36, 127)});
+        expectSilence (tried);
+        EXPECT_EQ (bitsOf (tried.processor.meterValues[1].load()), 0u);
 
         tried.processor.prepareToPlay (44100.0, 512);
+        tried.play (512);
+        expectSilence (tried);
         expectToPlayAlike (tried, fresh);
     }
 }
 
-// Rates just above the lowest that the voices can work at, and high ones, render as the model does.
+// The ends of the playable range and rates between them render as the model does.
 TEST (Recovery, EveryPlayableSampleRateRendersAsTheModel)
 {
-    for (double rate : {50.5, 1000.0, 8000.0, 192000.0, 768000.0})
+    for (double rate :
+         {FmDrumVoice::lowestSampleRate, 11025.0, 44100.0, 192000.0, FmDrumVoice::highestSampleRate})
     {
         SCOPED_TRACE (rate);
         AudioRig rig;
@@ -178,3 +200,67 @@ TEST (Recovery, EveryPlayableSampleRateRendersAsTheModel)
         ASSERT_TRUE (rig.process (512));
     }
 }
+
+namespace
+{
+// The loudest the kit can be: every level, the drive and the volume at the top of their ranges, and
+// every voice at its highest tune and longest decay.
+void setEverythingToTheTop (TambroProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (1.0f);
+}
+
+// Plays a minute of blocks without notes and checks every sample: all finite, and the sound dies
+// away: a silent block follows one below -120 dB, where a block that came out silent because it held a
+// sample that was not finite would follow a loud one.
+void expectToDieAwayWithinAMinute (Player& player, double sampleRate)
+{
+    const int blocks = (int)(60.0 * sampleRate / 512.0) + 1;
+    float lastPeak = 0.0f;
+    for (int block = 0; block < blocks; ++block)
+    {
+        player.play (512);
+        ASSERT_TRUE (player.allFinite()) << "block " << block;
+        const float peak = player.buffer.getMagnitude (0, 512);
+        if (peak == 0.0f)
+        {
+            ASSERT_LT (lastPeak, 1e-6f) << "block " << block << " cut the sound off";
+        }
+        lastPeak = peak;
+    }
+}
+} // namespace
+
+// A change of sample rate: from, to.
+using RateChange = std::pair<double, double>;
+
+class CarriedOverSound : public ::testing::TestWithParam<RateChange>
+{
+};
+
+// A voice that rings on through a change of sample rate keeps its filter memory, which the new rate's
+// filter answers with a transient that grows with the new rate over the old one. At the ends of the
+// playable range and between them, the whole kit, ringing at its loudest from the other end of the
+// range, plays on finite and dies away.
+TEST_P (CarriedOverSound, FromTheOtherEndOfTheRangeDiesAway)
+{
+    const auto [from, to] = GetParam();
+    Player player (from);
+    setEverythingToTheTop (player.processor);
+    player.play (256, everyVoice);
+    player.processor.prepareToPlay (to, 512);
+    expectToDieAwayWithinAMinute (player, to);
+}
+
+constexpr double lowest = FmDrumVoice::lowestSampleRate, highest = FmDrumVoice::highestSampleRate;
+
+INSTANTIATE_TEST_SUITE_P (PlayableRates, CarriedOverSound,
+                          ::testing::Values (RateChange{highest, lowest}, RateChange{lowest, highest},
+                                             RateChange{lowest, 44100.0}, RateChange{highest, 44100.0},
+                                             RateChange{lowest, 192000.0}, RateChange{highest, 192000.0}),
+                          [] (const auto& change)
+                          {
+                              return "From" + std::to_string ((int)change.param.first) + "To" +
+                                     std::to_string ((int)change.param.second);
+                          });

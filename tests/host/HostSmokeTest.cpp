@@ -209,6 +209,37 @@ TEST_F (HostSmoke, RenderKeepsAPointAtItsEndFromThePlugIn)
     }
 }
 
+// The context passed with each block holds the sample rate of the latest set-up, and its time moves
+// on by the samples of each block that is processed; a block of negative length, which the plug-in
+// refuses, is no block: no samples of it, and no time.
+TEST_F (HostSmoke, TheProcessContextFollowsTheSetupAndTheBlocksProcessed)
+{
+    PluginInstance plugin (*module, module->findClass ("Audio Module Class"));
+    TSamples time = 0;
+    for (const double sampleRate : {44100.0, 96000.0, 8000.0})
+    {
+        plugin.startProcessing (sampleRate, 512);
+        EXPECT_EQ (plugin.processContext().sampleRate, sampleRate);
+
+        struct Block
+        {
+            int32 length, samples;
+        };
+        for (const auto block : {Block{100, 100}, Block{-1, 0}, Block{0, 0}, Block{-512, 0}, Block{512, 512}})
+        {
+            plugin.process (block.length);
+            time += block.samples;
+            EXPECT_EQ (plugin.lastBlockSize(), block.samples) << sampleRate << " Hz, " << block.length;
+            EXPECT_EQ (plugin.processContext().projectTimeSamples, time)
+                << sampleRate << " Hz, " << block.length;
+            EXPECT_EQ (plugin.processContext().continousTimeSamples, time)
+                << sampleRate << " Hz, " << block.length;
+        }
+        EXPECT_EQ (plugin.setProcessing (false), kResultOk);
+        EXPECT_EQ (plugin.setActive (false), kResultOk);
+    }
+}
+
 TEST_F (HostSmoke, ComponentStateSurvivesARoundTripThroughTheHost)
 {
     PluginInstance plugin (*module, module->findClass ("Audio Module Class"));

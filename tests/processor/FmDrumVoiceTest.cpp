@@ -203,3 +203,25 @@ TEST (FmDrumVoice, DecayTimesAreFlooredAtATenthOfAMillisecond)
     voice.setParameters (0.5f, 0.5f);
     EXPECT_NEAR (voice.ampDecay, (float)std::exp (std::log (0.001) / (0.0001 * 48000.0)), 1e-7f);
 }
+
+// From the lowest playable rate up, the phase wrap, which takes off one cycle per sample, keeps every
+// voice's phases within a cycle even at the highest tune: each step is below a cycle.
+TEST (FmDrumVoice, PhasesStayWithinACycleAtTheLowestPlayableRate)
+{
+    for (const auto& sound : voiceSounds)
+    {
+        FmDrumVoice voice;
+        applySound (voice, sound);
+        voice.prepare (FmDrumVoice::lowestSampleRate);
+        voice.setParameters (1.0f, 0.5f);
+        voice.trigger (1.0f);
+        for (int i = 0; i < 1000; ++i)
+        {
+            voice.renderSample();
+            ASSERT_GE (voice.carrierPhase, 0.0) << sound.baseFrequency << " Hz, sample " << i;
+            ASSERT_LT (voice.carrierPhase, 1.0) << sound.baseFrequency << " Hz, sample " << i;
+            ASSERT_GE (voice.modPhase, 0.0) << sound.baseFrequency << " Hz, sample " << i;
+            ASSERT_LT (voice.modPhase, 1.0) << sound.baseFrequency << " Hz, sample " << i;
+        }
+    }
+}

@@ -238,3 +238,20 @@ TEST (ParameterLayout, NormalisedValuesOutsideTheUnitRangeLandOnTheEnds)
         }
     }
 }
+
+// A NaN leaves a parameter's value as it was, and its text is the text of that value, NaN of either
+// sign, for every parameter.
+TEST (ParameterLayout, TheTextOfANaNIsTheTextOfTheValueHeld)
+{
+    ParameterSet set;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& expected : expectedParameters)
+    {
+        auto& parameter = set.get (expected.id);
+        parameter.setValueNotifyingHost (0.37f);
+        const auto held = parameter.getCurrentValueAsText();
+        ASSERT_NE (held, juce::String (expected.defaultText)) << expected.id;
+        EXPECT_EQ (parameter.getText (nan, 100), held) << expected.id;
+        EXPECT_EQ (parameter.getText (-nan, 100), held) << expected.id;
+    }
+}

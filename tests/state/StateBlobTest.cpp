@@ -213,6 +213,46 @@ TEST_F (StateBlob, NonFiniteValuesAreTakenAsMissingAndHugeOnesAreLimitedToTheRan
             ASSERT_TRUE (std::isfinite (buffer.getSample (channel, s))) << channel << " " << s;
 }
 
+// A restored value that the parameter cannot hold (outside the range, off the grid) is saved as the
+// value that the parameter plays with, also when the parameter held that value already, and so is
+// every other child that names the parameter.
+TEST_F (StateBlob, EverySavedValueIsTheValueThatThePlugInPlaysWith)
+{
+    struct Case
+    {
+        std::string id;
+        float held;
+        double stored;
+    };
+    const Case cases[] = {{"kick_tune", 0.0f, -5.0},   {"rim_level", 1.0f, 1.0000000335},
+                          {"volume", 6.0f, 6.05},      {"volume", -60.0f, -1e39},
+                          {"drive", 0.5f, 0.50000001}, {"snare_decay", 0.25f, 0.2504},
+                          {"tom_tune", 0.3f, 1e300}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id + " holding " + std::to_string (c.held) + ", restored " +
+                      std::to_string (c.stored));
+        TambroProcessor plugin;
+        set (plugin, c.id, c.held);
+        auto tree = treeOf (save (plugin));
+        tree.getChildWithProperty ("id", juce::String (c.id)).setProperty ("value", c.stored, nullptr);
+        tree.appendChild (paramChild (c.id, c.stored), nullptr);
+        restore (plugin, blobOf (tree));
+
+        const auto& range = plugin.apvts.getParameter (c.id)->getNormalisableRange();
+        const float played = value (plugin, c.id);
+        EXPECT_EQ (played, range.snapToLegalValue (range.getRange().clipValue (played)));
+        int children = 0;
+        for (const auto& child : treeOf (save (plugin)))
+            if (child.getProperty ("id").toString() == juce::String (c.id))
+            {
+                EXPECT_EQ ((double)child.getProperty ("value"), (double)played);
+                ++children;
+            }
+        EXPECT_EQ (children, 2);
+    }
+}
+
 // Children that name no parameter are saved again exactly as they came, even with values that would
 // count as corrupt for a parameter.
 TEST_F (StateBlob, ChildrenNamingNoParameterKeepWhateverValueTheyHold)
@@ -294,8 +334,14 @@ TEST_F (StateBlob, ForeignTreeSetsTheParametersItNamesAndIsSavedAgain)
     EXPECT_EQ (saved.getType().toString(), "OtherSynthState");
     EXPECT_EQ ((int)saved.getProperty ("version"), 3);
     ASSERT_EQ (saved.getNumChildren(), 3 + 21);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE (saved.getChild (i).isEquivalentTo (foreign.getChild (i)));
+    EXPECT_TRUE (saved.getChild (0).isEquivalentTo (foreign.getChild (0)));
+    for (int i = 1; i < 3; ++i) // the children that name parameters hold the values played
+    {
+        const auto id = foreign.getChild (i).getProperty ("id").toString();
+        EXPECT_EQ (saved.getChild (i).getProperty ("id").toString(), id);
+        EXPECT_EQ ((double)saved.getChild (i).getProperty ("value"),
+                   (double)value (*processor, id.toStdString()));
+    }
     for (int i = 3; i + 1 < saved.getNumChildren(); ++i) // the added children, in id order
         EXPECT_LT (saved.getChild (i).getProperty ("id").toString(),
                    saved.getChild (i + 1).getProperty ("id").toString());

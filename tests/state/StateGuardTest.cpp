@@ -228,7 +228,9 @@ TEST_F (StateGuardTest, WellFormedForeignTreeOfEveryValueKindIsInstalledWhole)
         EXPECT_TRUE (saved.getProperty (name).equalsWithSameType (expected)) << name.toString();
     }
     EXPECT_TRUE (saved.getChild (0).isEquivalentTo (foreign.getChild (0)));
-    EXPECT_TRUE (saved.getChild (1).isEquivalentTo (foreign.getChild (1)));
+    // The child that names a parameter holds the value played.
+    EXPECT_EQ (saved.getChild (1).getProperty ("id").toString(), "ohat_tune");
+    EXPECT_EQ ((double)saved.getChild (1).getProperty ("value"), (double)value (*processor, "ohat_tune"));
 }
 
 // JUCE's reader keeps the last of two properties of one name, comparing it with the first: two

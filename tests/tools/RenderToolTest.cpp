@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -18,6 +19,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <random>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -114,6 +117,15 @@ std::set<std::string> filesIn (const fs::path& folder)
     for (const auto& entry : fs::directory_iterator (folder))
         names.insert (entry.path().filename().string());
     return names;
+}
+
+// The files of a folder with their contents.
+std::map<std::string, std::string> contentsOf (const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& name : filesIn (folder))
+        contents[name] = readText (folder / name);
+    return contents;
 }
 
 bool isTemporaryName (const std::string& name)
@@ -370,6 +382,66 @@ TEST_F (RenderToolTest, RefusesAWavFileLongerThanItsSizeFieldsCanSay)
     tambro::render::OutputFile file (prefix ("long.wav"));
     EXPECT_THROW (tambro::render::WavWriter (file, 2, 48000, std::uint64_t (1) << 29),
                   tambro::render::OutputFileError);
+}
+
+namespace
+{
+// The descriptors that this process has open.
+std::set<std::string> openDescriptors()
+{
+    return filesIn ("/proc/self/fd");
+}
+
+// Writes the text into a new OutputFile of that name and gives the file its name.
+void writeAndCommit (const std::string& path, const std::string& text)
+{
+    tambro::render::OutputFile file (path);
+    file.write (text.data(), text.size());
+    file.close();
+    file.commit();
+}
+} // namespace
+
+// One process writes file after file: each commit, with an earlier file of the name to put aside or
+// none, leaves no descriptor open and keeps nothing that a later file needs.
+TEST_F (RenderToolTest, FileAfterFileInOneProcessLeavesNothingBehind)
+{
+    const auto path = prefix ("take.wav");
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto before = openDescriptors();
+        const auto text = "render " + std::to_string (i);
+        ASSERT_NO_THROW (writeAndCommit (path, text)) << "commit " << i + 1;
+        EXPECT_EQ (openDescriptors(), before) << "commit " << i + 1;
+        EXPECT_EQ (contentsOf (folder), (std::map<std::string, std::string>{{"take.wav", text}})) << i;
+    }
+}
+
+// The temporary names that a signal removes are kept in a table of fixed size, so only so many
+// files can be in the making at once: the one that does not fit is refused and leaves no file, and
+// once the others have gone their room is free again.
+TEST_F (RenderToolTest, AFileRefusedInTheMakingLeavesNoFile)
+{
+    std::vector<std::unique_ptr<tambro::render::OutputFile>> inTheMaking;
+    bool refused = false;
+    while (!refused && inTheMaking.size() < 64)
+    {
+        try
+        {
+            inTheMaking.push_back (std::make_unique<tambro::render::OutputFile> (
+                prefix ("take") + std::to_string (inTheMaking.size()) + ".wav"));
+        }
+        catch (const tambro::render::OutputFileError&)
+        {
+            refused = true;
+        }
+    }
+    ASSERT_TRUE (refused) << inTheMaking.size() << " files in the making at once";
+    EXPECT_EQ (filesIn (folder).size(), inTheMaking.size());
+    inTheMaking.clear();
+    EXPECT_TRUE (nothingWritten());
+    ASSERT_NO_THROW (writeAndCommit (prefix ("take.wav"), "a render"));
+    EXPECT_EQ (contentsOf (folder), (std::map<std::string, std::string>{{"take.wav", "a render"}}));
 }
 
 // A run killed where it could not clean up (SIGKILL) leaves its temporary files; a later run with
@@ -720,29 +792,28 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
     }
 }
 
+// An ignored SIGINT that comes while the tool renders changes nothing: the render runs to its end
+// and succeeds.
 TEST_F (RenderToolTest, AnInterruptThatWasIgnoredStaysIgnored)
 {
-    writeFile (folder / "long.mid", noteAtSecondsFile (500.0));
+    // A render that takes a fraction of a second in an optimised build: 302 s of audio at 8000 Hz.
+    writeFile (folder / "long.mid", noteAtSecondsFile (300.0));
     const std::string midiPath = (folder / "long.mid").string(), output = prefix ("take");
     // The shell ignores SIGINT and starts the tool in its place, as a shell does for a background job.
     const char* const arguments[] = {"/bin/sh",          "-c",     "trap '' INT && exec \"$0\" \"$@\"",
                                      TAMBRO_RENDER_TOOL, "--midi", midiPath.c_str(),
-                                     "--sample-rate",    "384000", "--output",
+                                     "--sample-rate",    "8000",   "--output",
                                      output.c_str(),     nullptr};
     const pid_t tool = spawnWithDefaultSignals (arguments);
     ASSERT_GT (tool, 0);
     EXPECT_TRUE (waitForTemporaryFile (folder)) << "the render wrote no temporary file";
     ::kill (tool, SIGINT);
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    int status = 0;
-    EXPECT_EQ (::waitpid (tool, &status, WNOHANG), 0) << "the render ended on an ignored SIGINT";
-    EXPECT_GT (filesIn (folder).size(), 1u) << "the temporary files went on an ignored SIGINT";
-
-    ::kill (tool, SIGTERM);
-    status = waitForEnd (tool);
-    ASSERT_NE (status, -1) << "SIGTERM did not end the render";
-    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << "status " << status;
-    EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid"}));
+    const auto renderingWhenSignalled = filesIn (folder);
+    const int status = waitForEnd (tool);
+    ASSERT_TRUE (std::any_of (renderingWhenSignalled.begin(), renderingWhenSignalled.end(), isTemporaryName))
+        << "the render was complete before the signal came";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status;
+    EXPECT_EQ (filesIn (folder), (std::set<std::string>{"long.mid", "take.png", "take.wav"}));
 }
 
 TEST (DemoPattern, PlaysTheSevenVoicesInTimeOrderAfterTheLevelRampsAndChokesTheOpenHiHat)
@@ -774,13 +845,39 @@ TEST (DemoPattern, PlaysTheSevenVoicesInTimeOrderAfterTheLevelRampsAndChokesTheO
 
 namespace
 {
-// The files of a folder with their contents.
-std::map<std::string, std::string> contentsOf (const fs::path& folder)
+
+// How many calls of the function the tool built with FaultyFileCalls.cpp made, from its output.
+int callsMade (const std::string& output, const std::string& function)
 {
-    std::map<std::string, std::string> contents;
-    for (const auto& name : filesIn (folder))
-        contents[name] = readText (folder / name);
-    return contents;
+    int calls = 0;
+    for (auto at = output.find ("faulty-files: " + function + " "); at != std::string::npos;
+         at = output.find ("faulty-files: " + function + " ", at + 1))
+        ++calls;
+    return calls;
+}
+
+using Contents = std::map<std::string, std::string>;
+
+// What a render may find under the names of its files: an earlier pair, a WAV file alone, nothing.
+const Contents earlierStates[] = {
+    {{"take.wav", "an earlier render"}, {"take.png", "its picture"}},
+    {{"take.wav", "an earlier render"}},
+    {},
+};
+
+// Renders a note into "take" in a folder that holds just the `earlier` files, with the tool built
+// with FaultyFileCalls.cpp after the shell commands of `setup`.
+Run renderWithFaultyFiles (const fs::path& folder, const Contents& earlier, const std::string& setup)
+{
+    fs::remove_all (folder);
+    fs::create_directories (folder);
+    for (const auto& [name, text] : earlier)
+        std::ofstream (folder / name, std::ios::binary) << text;
+    writeFile (folder / "note.mid", tambro::render::cases::oneNoteFile());
+    const auto run =
+        runTool (folder, "--midi note.mid --sample-rate 8000 --output take", setup, TAMBRO_FAULTY_FILES_TOOL);
+    fs::remove (folder / "note.mid");
+    return run;
 }
 
 bool isNewPair (const std::map<std::string, std::string>& contents)
@@ -797,24 +894,8 @@ bool isNewPair (const std::map<std::string, std::string>& contents)
 // well, every earlier file is still there, under its name or under the name that the error line gives.
 TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
 {
-    using Contents = std::map<std::string, std::string>;
-    const Contents earlierStates[] = {
-        {{"take.wav", "an earlier render"}, {"take.png", "its picture"}},
-        {{"take.wav", "an earlier render"}},
-        {},
-    };
     const auto render = [&] (const Contents& earlier, const std::string& setup)
-    {
-        fs::remove_all (folder);
-        fs::create_directories (folder);
-        for (const auto& [name, text] : earlier)
-            std::ofstream (folder / name, std::ios::binary) << text;
-        writeFile (folder / "note.mid", tambro::render::cases::oneNoteFile());
-        const auto run = runTool (folder, "--midi note.mid --sample-rate 8000 --output take", setup,
-                                  TAMBRO_FAULTY_RENAME_TOOL);
-        fs::remove (folder / "note.mid");
-        return run;
-    };
+    { return renderWithFaultyFiles (folder, earlier, setup); };
     const auto faults = [] (const std::string& calls)
     { return "export TAMBRO_RENAME_FAULTS=" + calls + " &&"; };
 
@@ -880,23 +961,91 @@ TEST_F (RenderToolTest, ThePairTakesItsNamesTogetherOrNotAtAll)
             }
 
         // A signal at any step (after a failed one, or none) waits until the files are all in place
-        // or all back, then ends the tool.
+        // or all back, then ends the tool: every rename that the run makes (moves back included)
+        // can meet one.
         for (int failing = 0; failing <= renames; ++failing)
-            for (int signalled = failing + 1;; ++signalled)
+        {
+            const auto failure = failing > 0 ? faults (std::to_string (failing)) : std::string();
+            const auto made = callsMade (render (earlier, failure).output, "rename");
+            ASSERT_GE (made, std::max (failing, 1)) << situation << failure;
+            for (int signalled = failing + 1; signalled <= made; ++signalled)
             {
-                ASSERT_LT (signalled, 20) << situation;
-                const auto setup = (failing > 0 ? faults (std::to_string (failing)) : std::string()) +
-                                   " export TAMBRO_RENAME_SIGNAL=" + std::to_string (signalled) + ":" +
-                                   std::to_string (SIGTERM) + " &&";
+                const auto setup = failure + " export TAMBRO_RENAME_SIGNAL=" + std::to_string (signalled) +
+                                   ":" + std::to_string (SIGTERM) + " &&";
                 const auto run = render (earlier, setup);
-                if (run.signal == 0)
-                    break; // the signal came after the last rename
                 const auto what = situation + setup + ": " + run.output;
                 EXPECT_EQ (run.signal, SIGTERM) << what;
                 const auto contents = contentsOf (folder);
                 EXPECT_TRUE (contents == earlier || (failing == 0 && isNewPair (contents))) << what;
             }
+        }
     }
+}
+
+namespace
+{
+// Calls check (earlier, call, situation) for each state of earlierStates and each call of open()
+// that a render into it makes, counted from 1; `situation` describes the two for a failure.
+template <typename Check>
+void forEachOpenOfARender (const fs::path& folder, Check check)
+{
+    for (const auto& earlier : earlierStates)
+    {
+        const auto made = callsMade (renderWithFaultyFiles (folder, earlier, "").output, "open");
+        ASSERT_GE (made, 2) << earlier.size() << " earlier files";
+        for (int call = 1; call <= made; ++call)
+            check (earlier, call,
+                   std::to_string (earlier.size()) + " earlier files, open " + std::to_string (call) + ", ");
+    }
+}
+} // namespace
+
+// The temporary files are created only under names that nobody uses: a file planted under the name
+// that the tool is about to create (each of its temporary files in turn, those that put the earlier
+// files aside included) stays as it is, and the tool draws another name of the same form.
+TEST_F (RenderToolTest, ATemporaryNameInUseIsLeftAloneAndAnotherDrawn)
+{
+    forEachOpenOfARender (
+        folder,
+        [&] (const Contents& earlier, int call, const std::string& situation)
+        {
+            const auto run = renderWithFaultyFiles (
+                folder, earlier, "export TAMBRO_OPEN_CLASH=" + std::to_string (call) + " &&");
+            const auto what = situation + "a file in its way: " + run.output;
+            EXPECT_EQ (run.exitCode, 0) << what;
+            auto contents = contentsOf (folder);
+            const auto planted =
+                std::find_if (contents.begin(), contents.end(),
+                              [] (const auto& file) { return isTemporaryName (file.first); });
+            ASSERT_NE (planted, contents.end()) << what << "the planted file is gone";
+            EXPECT_EQ (planted->second, "planted") << what;
+            const auto randomPart = planted->first.substr (std::strlen (".tambro-render-"));
+            EXPECT_EQ (randomPart.size(), 6u) << what << planted->first;
+            EXPECT_TRUE (std::all_of (randomPart.begin(), randomPart.end(),
+                                      [] (char c) { return std::isalnum ((unsigned char)c) != 0; }))
+                << what << planted->first;
+            contents.erase (planted);
+            EXPECT_TRUE (isNewPair (contents)) << what;
+        });
+}
+
+// A signal just after a temporary file is created (each in turn) ends the tool, which leaves no
+// temporary file: the files hold what they held before, or the new pair when the signal came
+// while the files took their names.
+TEST_F (RenderToolTest, ASignalJustAfterATemporaryFileIsCreatedLeavesNoTemporaryFile)
+{
+    forEachOpenOfARender (folder,
+                          [&] (const Contents& earlier, int call, const std::string& situation)
+                          {
+                              const auto run = renderWithFaultyFiles (
+                                  folder, earlier,
+                                  "export TAMBRO_OPEN_SIGNAL=" + std::to_string (call) + ":" +
+                                      std::to_string (SIGTERM) + " &&");
+                              const auto what = situation + "SIGTERM just after it: " + run.output;
+                              EXPECT_EQ (run.signal, SIGTERM) << what;
+                              const auto contents = contentsOf (folder);
+                              EXPECT_TRUE (contents == earlier || isNewPair (contents)) << what;
+                          });
 }
 
 // The earlier pair stays when the picture cannot take its name: here the name became a folder with
@@ -1066,6 +1215,89 @@ TEST_F (RenderToolTest, AFullDiskGetsOneLineWithTheSystemsReason)
     }
 }
 
+namespace
+{
+// While it exists, files of this process can grow to `bytes` and no further (RLIMIT_FSIZE), and a
+// write beyond that fails with EFBIG instead of ending the process with SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+        : previousAction (std::signal (SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previousLimit);
+        const rlimit limit{bytes, previousLimit.rlim_max};
+        isSet = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
+        std::signal (SIGXFSZ, previousAction);
+    }
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+    bool set() const { return isSet; }
+
+private:
+    void (*previousAction) (int);
+    rlimit previousLimit{};
+    bool isSet = false;
+};
+
+// Writes the picture of the peaks into a file of that name, and answers the error that the writing
+// throws, or an empty text.
+std::string pictureError (const std::string& path, const tambro::render::WaveformPeaks& peaks)
+{
+    try
+    {
+        tambro::render::OutputFile file (path);
+        tambro::render::writeWaveformPng (file, peaks);
+        file.close();
+        file.commit();
+    }
+    catch (const tambro::render::OutputFileError& e)
+    {
+        return e.what();
+    }
+    return {};
+}
+} // namespace
+
+// A picture that the file system does not take in full, seen without a small file system to mount:
+// beyond a file-size limit, the picture fails where the PNG writer writes its bytes (room for half
+// of them) or where the file is flushed (room for all but the last byte). The error names the
+// picture and the system's reason, and no file is left.
+TEST_F (RenderToolTest, APictureBeyondTheFileSizeLimitGetsTheSystemsReason)
+{
+    // Columns of random heights, which the picture's compression cannot shorten much.
+    std::vector<float> samples (8192);
+    std::minstd_rand random (1);
+    for (auto& sample : samples)
+        sample = std::uniform_real_distribution<float> (-1.0f, 1.0f) (random);
+    tambro::render::WaveformPeaks peaks (1, samples.size(), (int)samples.size());
+    const float* const channels[] = {samples.data()};
+    peaks.add (channels, (int)samples.size());
+
+    const auto path = prefix ("take.png");
+    ASSERT_EQ (pictureError (path, peaks), "");
+    const auto pngBytes = fs::file_size (path);
+    fs::remove (path);
+    ASSERT_GT (pngBytes, 4 * pageSize) << "the picture fits a buffer or two";
+
+    for (const auto limit : {pngBytes / 2, pngBytes - 1})
+    {
+        std::string error;
+        {
+            const FileSizeLimit fileSizeLimit (limit);
+            ASSERT_TRUE (fileSizeLimit.set()) << std::strerror (errno);
+            error = pictureError (path, peaks);
+        }
+        EXPECT_EQ (error, "cannot write " + path + ": " + std::strerror (EFBIG)) << limit;
+        EXPECT_TRUE (nothingWritten()) << limit;
+    }
+}
+
 // Any name that the file system takes works, however long; one that it does not take is refused
 // in a line that names it, with nothing written.
 TEST_F (RenderToolTest, AnyOutputNameTheFileSystemTakesWorks)
@@ -1114,6 +1346,8 @@ TEST_F (RenderToolTest, EachCommandLineMistakeIsNamed)
         {"--midi", "missing value after --midi"},
         {"--midi --output take", "missing value after --midi"},
         {"--output --sample-rate 8000", "missing value after --output"},
+        {"--block-size --x", "missing value after --block-size"},
+        {"--sample-rate -8000", "--sample-rate must be a whole number from 8000 to 384000, not '-8000'"},
         {"--sample-rate=fast", "--sample-rate must be a whole number from 8000 to 384000, not 'fast'"},
         {"--block-size=0", "--block-size must be a whole number from 1 to 8192, not '0'"},
         {"--output=", "--output needs a file name, not ''"},
@@ -1141,6 +1375,14 @@ TEST_F (RenderToolTest, EachCommandLineMistakeIsNamed)
     EXPECT_EQ (littleEndian (wav, 46, 4), 2u * 44100u) << "the note's 2-second tail";
     EXPECT_NE (run.output.find ("in blocks of 64 samples with program 'Deep Sub'"), std::string::npos)
         << run.output;
+}
+
+// A value that begins with one '-' is a value, not an option.
+TEST_F (RenderToolTest, AValueMayBeginWithOneDash)
+{
+    const auto run = runTool (folder, "--sample-rate 8000 --output -take");
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (filesIn (folder), (std::set<std::string>{"-take.png", "-take.wav"}));
 }
 
 // When the report cannot be written, the files stay and the tool fails with one line on standard

@@ -284,6 +284,44 @@ TEST_F (Knob, TypedValuesAreReadInTheParametersUnitsAndLimitedToItsRange)
     }
 }
 
+// Text that reads as NaN is no number: the parameter keeps its value and hears of no change, and
+// the box shows that value again.
+TEST_F (Knob, TextThatReadsAsNaNLeavesTheParameterAndTheBoxShowsItsValueAgain)
+{
+    struct NanCase
+    {
+        const char* id;
+        const char* typed;
+        float setTo;
+        const char* shown;
+    };
+    const NanCase cases[] = {
+        {"kick_tune", "nan", 0.3f, "30 %"},
+        {"snare_decay", "NaN", 0.75f, "75 %"},
+        {"drive", "-nan", 0.4f, "40 %"},
+        {"volume", "nan dB", 0.5f, "-10.0 dB"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " <- " + c.typed);
+        parameter (c.id).setValueNotifyingHost (c.setTo);
+        LabeledKnob knob (processor.apvts, c.id, "X");
+        ASSERT_EQ (valueBoxOf (knob).getText(), c.shown);
+        const auto held = parameter (c.id).getValue();
+        ParameterLog log;
+        parameter (c.id).addListener (&log);
+
+        valueBoxOf (knob).setText (c.typed, juce::sendNotificationSync);
+
+        parameter (c.id).removeListener (&log);
+        EXPECT_EQ (parameter (c.id).getValue(), held);
+        EXPECT_TRUE (log.values.empty());
+        EXPECT_TRUE (log.gestures.empty());
+        EXPECT_EQ (valueBoxOf (knob).getText(), c.shown);
+    }
+}
+
 TEST_F (Knob, CaptionColourWinsOverTheLookAndFeelsLabelColour)
 {
     KyrLookAndFeel lookAndFeel;

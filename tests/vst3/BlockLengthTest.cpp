@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -54,19 +53,6 @@ const std::vector<Event> notes = []
 const std::vector<host::AutomationPoint> automation{{vst3ParamId ("kick_tune"), 300, 0.8},
                                                     {vst3ParamId ("drive"), 515, 0.9},
                                                     {vst3ParamId ("volume"), 900, 0.7}};
-
-bool sameBits (const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
-{
-    if (a.size() != b.size())
-        return false;
-
-    for (std::size_t c = 0; c < a.size(); ++c)
-        if (a[c].size() != b[c].size() ||
-            std::memcmp (a[c].data(), b[c].data(), a[c].size() * sizeof (float)) != 0)
-            return false;
-
-    return true;
-}
 
 float peakFrom (const std::vector<std::vector<float>>& channels, std::size_t start)
 {

@@ -284,6 +284,34 @@ TEST_P (ComponentState, HugeValuesAreLimitedToTheRangeAndNonFiniteOnesGiveTheDef
     }
 }
 
+// A restored value that the parameter cannot hold goes out in the next save as the value that the
+// parameter plays with, also when the parameter held that value before the restore (cases in plain
+// values).
+TEST_P (ComponentState, EverySavedValueIsTheValueThatThePlugInPlaysWith)
+{
+    struct Case
+    {
+        std::string id;
+        double held, stored, saved;
+    };
+    const Case cases[] = {{"kick_tune", 0.0, -5.0, 0.0},
+                          {"rim_level", 1.0, 1.0000000335, 1.0},
+                          {"volume", 6.0, 6.05, 6.0},
+                          {"drive", 0.0, -1e300, 0.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id + " restored as " + std::to_string (c.stored));
+        const auto plugin = newInstance();
+        valuesAfterRestore (*plugin, withValue (chunk, c.id, c.held));
+        valuesAfterRestore (*plugin, withValue (chunk, c.id, c.stored));
+
+        const auto saved = plugin->componentState().value;
+        double value = 0.0;
+        std::memcpy (&value, saved.data() + valueOffset (saved, c.id), sizeof value);
+        EXPECT_EQ (value, c.saved);
+    }
+}
+
 // A child that names no parameter goes back out in the next save byte for byte, NaN value included.
 TEST_P (ComponentState, ChildNamingNoParameterIsSavedAgainAsItCame)
 {

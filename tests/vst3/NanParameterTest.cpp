@@ -210,6 +210,27 @@ TEST_F (NanParameter, TheParameterKeepsItsValueAndTheKitPlaysOn)
     }
 }
 
+// The text that a host gets for a NaN, of either sign, is the text of the value that the parameter
+// holds, which a NaN leaves as it was: for every parameter, after an edit away from its default.
+TEST_F (NanParameter, TheTextOfANaNIsTheTextOfTheValueHeld)
+{
+    const auto plugin = startedInstance();
+    for (const auto& name : layoutOrderIds)
+    {
+        SCOPED_TRACE (name);
+        const auto id = vst3ParamId (name);
+        hostSets (*plugin, id, 0.37);
+        const auto held = plugin->paramStringByValue (id, plugin->paramNormalized (id));
+        ASSERT_EQ (held.code, kResultOk);
+        for (const double value : {nan, -nan})
+        {
+            const auto shown = plugin->paramStringByValue (id, value);
+            EXPECT_EQ (shown.code, kResultOk);
+            EXPECT_EQ (shown.value, held.value);
+        }
+    }
+}
+
 // The bypass and the program parameter keep their values too.
 TEST_F (NanParameter, BypassAndProgramKeepTheirValues)
 {

@@ -86,6 +86,20 @@ inline Bytes concat (Bytes a, const Bytes& b)
     return a;
 }
 
+// Whether two renders hold the same channels with the same bits.
+inline bool sameBits (const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (std::size_t c = 0; c < a.size(); ++c)
+        if (a[c].size() != b[c].size() ||
+            std::memcmp (a[c].data(), b[c].data(), a[c].size() * sizeof (float)) != 0)
+            return false;
+
+    return true;
+}
+
 class BundleTest : public ::testing::Test
 {
 protected:

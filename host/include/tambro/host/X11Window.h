@@ -90,7 +90,8 @@ public:
     // character of `text` as a press and release of the key that types it without modifiers
     // (lowercase letters, digits, and the punctuation of unshifted keys such as '.' and '-'), and
     // a key by its X keysym name ("Return", "Escape"). Throws HostError when the server has no
-    // XTEST extension or no key types a character.
+    // XTEST extension or no key types a character without modifiers; then no key of the text is
+    // struck.
     void typeText (const std::string& text);
     void pressKey (const std::string& keysymName);
 
@@ -107,7 +108,9 @@ private:
     void fakeButton (unsigned int button, bool press);
     void fakeVerticalDrag (int x, int y, int dy, unsigned int button);
     void send();
-    void strikeKey (unsigned long keysym, const std::string& name);
+    // The key that types the keysym without modifiers; throws HostError when there is none.
+    unsigned char keyTyping (unsigned long keysym, const std::string& name) const;
+    void strikeKeys (const std::vector<unsigned char>& keycodes);
 
     std::unique_ptr<Connection> connection;
 };
