@@ -3,7 +3,11 @@
 //   (b) nothing sounding: a prepared instance left idle, 20 seconds of audio per iteration;
 //   (c) the floor: only the C library calls that the exact arithmetic needs per frame (two double
 //       sines per voice; cosh and log per channel in the drive stage), over as many frames.
-// It prints the real-time factors of (a) and (b) and the ratios (a)/(c) and (b)/(a).
+// It prints the real-time factors of (a) and (b) and the ratios (a)/(c) and (b)/(a), each against
+// its budget. The library calls of (c) are the part of a full kit's cost that no faster code can
+// remove without changing the output's bits, so everything else the kit does may add at most 30 %
+// to them: (a)/(c) at most 1.3. Hosts keep instances loaded that play nothing most of the time, so
+// an idle instance costs at most a twentieth of a full kit: (b)/(a) at most 0.05.
 // The processor is called directly, as the plug-in's VST3 wrapper calls it: the figures hold
 // processBlock alone, without the time a host and the wrapper spend around it.
 #include "processor/TambroProcessor.h"
@@ -194,8 +198,14 @@ public:
             return;
         std::printf ("\nreal-time factor (a) all voices ringing: %.1f\n", 1.0 / (a * sampleRate));
         std::printf ("real-time factor (b) nothing sounding:   %.1f\n", 1.0 / (b * sampleRate));
-        std::printf ("(a)/(c) = %.3f   (goal: at most 1.3)\n", a / c);
-        std::printf ("(b)/(a) = %.4f  (goal: at most 0.05, (b) 20 times cheaper than (a))\n", b / a);
+        std::printf (
+            "(a)/(c) = %.3f   (budget: at most 1.3, a full kit at most 1.3 times the cost of the library "
+            "calls its exact arithmetic needs)\n",
+            a / c);
+        std::printf (
+            "(b)/(a) = %.4f  (budget: at most 0.05, an idle instance at least 20 times cheaper than a "
+            "full kit)\n",
+            b / a);
     }
 
 private:

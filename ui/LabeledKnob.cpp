@@ -45,10 +45,11 @@ void LabeledKnob::resized()
     slider.setBounds (area);
 }
 
+// Text that reads as NaN never reaches the parameter's conversion, which takes numbers only (JUCE
+// asserts on a NaN there).
 double LabeledKnob::NumberSlider::getValueFromText (const juce::String& text)
 {
-    const auto value = juce::Slider::getValueFromText (text);
-    return std::isnan (value) ? getValue() : value;
+    return std::isnan (text.getDoubleValue()) ? getValue() : juce::Slider::getValueFromText (text);
 }
 
 void LabeledKnob::applyCaptionStyle()

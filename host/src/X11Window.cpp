@@ -200,17 +200,19 @@ std::vector<WindowGeometry> X11Window::childWindows() const
 
 Screenshot X11Window::capture() const
 {
-    auto& x = *connection;
-    XSync (x.display, False);
-
-    const auto root = DefaultRootWindow (x.display);
     const auto size = geometry();
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates (x.display, x.window, root, 0, 0, &rootX, &rootY, &child);
+    return capture (0, 0, size.width, size.height);
+}
 
-    auto* image = XGetImage (x.display, root, rootX, rootY, static_cast<unsigned int> (size.width),
-                             static_cast<unsigned int> (size.height), AllPlanes, ZPixmap);
+Screenshot X11Window::capture (int x, int y, int width, int height) const
+{
+    auto& c = *connection;
+    XSync (c.display, False);
+
+    const auto origin = rootOrigin();
+    auto* image =
+        XGetImage (c.display, DefaultRootWindow (c.display), origin.x + x, origin.y + y,
+                   static_cast<unsigned int> (width), static_cast<unsigned int> (height), AllPlanes, ZPixmap);
 
     if (image == nullptr)
         throw HostError ("the X server gave no image of the window's area");
@@ -226,29 +228,91 @@ void X11Window::requireInput() const
         throw HostError ("the X server has no XTEST extension for synthetic input");
 }
 
+// The root window's coordinates of the window's top left corner. The query is a round trip to the
+// server, which sends every request made before it: gestures ask before their first event.
+X11Window::RootPoint X11Window::rootOrigin() const
+{
+    auto& c = *connection;
+    RootPoint origin;
+    Window child = 0;
+    XTranslateCoordinates (c.display, c.window, DefaultRootWindow (c.display), 0, 0, &origin.x, &origin.y,
+                           &child);
+    return origin;
+}
+
+void X11Window::fakeMotion (RootPoint origin, int x, int y)
+{
+    auto& c = *connection;
+    XTestFakeMotionEvent (c.display, DefaultScreen (c.display), origin.x + x, origin.y + y, CurrentTime);
+}
+
+void X11Window::fakeButton (unsigned int button, bool press)
+{
+    XTestFakeButtonEvent (connection->display, button, press ? True : False, CurrentTime);
+}
+
+// Waits until the server has taken every request sent so far.
+void X11Window::send()
+{
+    XSync (connection->display, False);
+}
+
 void X11Window::movePointer (int x, int y)
 {
     requireInput();
-    auto& c = *connection;
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates (c.display, c.window, DefaultRootWindow (c.display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent (c.display, DefaultScreen (c.display), rootX, rootY, CurrentTime);
-    XSync (c.display, False);
+    fakeMotion (rootOrigin(), x, y);
+    send();
 }
 
 void X11Window::pressButton (unsigned int button)
 {
     requireInput();
-    XTestFakeButtonEvent (connection->display, button, True, CurrentTime);
-    XSync (connection->display, False);
+    fakeButton (button, true);
+    send();
 }
 
 void X11Window::releaseButton (unsigned int button)
 {
     requireInput();
-    XTestFakeButtonEvent (connection->display, button, False, CurrentTime);
-    XSync (connection->display, False);
+    fakeButton (button, false);
+    send();
+}
+
+void X11Window::click (int x, int y, unsigned int button)
+{
+    requireInput();
+    fakeMotion (rootOrigin(), x, y);
+    fakeButton (button, true);
+    fakeButton (button, false);
+    send();
+}
+
+void X11Window::fakeVerticalDrag (int x, int y, int dy, unsigned int button)
+{
+    const auto origin = rootOrigin();
+    fakeMotion (origin, x, y);
+    fakeButton (button, true);
+    const auto step = dy < 0 ? -dragStep : dragStep;
+
+    for (int moved = step; std::abs (moved) < std::abs (dy); moved += step)
+        fakeMotion (origin, x, y + moved);
+
+    fakeMotion (origin, x, y + dy);
+}
+
+void X11Window::pressAndDrag (int x, int y, int dy, unsigned int button)
+{
+    requireInput();
+    fakeVerticalDrag (x, y, dy, button);
+    send();
+}
+
+void X11Window::drag (int x, int y, int dy, unsigned int button)
+{
+    requireInput();
+    fakeVerticalDrag (x, y, dy, button);
+    fakeButton (button, false);
+    send();
 }
 
 unsigned char X11Window::keyTyping (unsigned long keysym, const std::string& name) const

@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -32,7 +34,12 @@ using namespace std::chrono_literals;
 constexpr int editorWidth = 700, editorHeight = 720;
 constexpr double sampleRate = 48000.0;
 constexpr int32 blockSize = 512;
-constexpr auto paintTimeout = 5s;
+// How long a test waits for the editor to show what it expects before it fails: a limit for an
+// editor that never shows it, far beyond what the slowest build on a busy machine needs. Waits end
+// on what the window or the plug-in shows; the only pause of a fixed length is the one that JUCE's
+// menu asks for (see ChoosingAPresetMovesTheHostsProgramParameter), which a slow machine only
+// lengthens.
+constexpr auto reactionTimeout = 20s;
 
 // The theme's colours that these tests look for: the background, the glow's secondary colour,
 // the brand word's accent and the panel colour that fills the trigger buttons.
@@ -68,7 +75,7 @@ struct Box
 
 // The editor shows one strip per voice. This test sees the plug-in only as a host does, through the
 // bundle, so it counts the strips itself.
-constexpr int voiceStrips = 7;
+constexpr std::array<int, 7> voices{0, 1, 2, 3, 4, 5, 6};
 
 constexpr Box triggerButton (int voice)
 {
@@ -112,15 +119,16 @@ ParamID vst3ParamId (const std::string& parameterId)
     return hash & 0x7fffffffu;
 }
 
-// Whether two pictures show the same pixels in a box.
-bool sameInBox (const Screenshot& a, const Screenshot& b, const Box& box)
+// Whether a trigger button fills its rectangle with the panel colour: its text covers a little.
+bool isFilled (const Screenshot& shot, const Box& button)
 {
-    for (int y = box.y; y < box.y + box.height; ++y)
-        for (int x = box.x; x < box.x + box.width; ++x)
-            if (a.at (x, y) != b.at (x, y))
-                return false;
+    int filled = 0;
 
-    return true;
+    for (int y = button.y + 4; y < button.y + button.height - 4; ++y)
+        for (int x = button.x + 4; x < button.x + button.width - 4; ++x)
+            filled += colourDistance (shot.at (x, y), panel) <= 2 ? 1 : 0;
+
+    return filled > (button.width - 8) * (button.height - 8) * 3 / 4;
 }
 
 bool isPainted (const Screenshot& shot)
@@ -164,8 +172,7 @@ protected:
         window = std::make_unique<X11Window> (size.value.getWidth(), size.value.getHeight(), "KYR TAMBRO");
         parkPointer();
         frame->resizeParent = [this] (const ViewRect& r) { window->resize (r.getWidth(), r.getHeight()); };
-        ASSERT_TRUE (attachView()) << "the editor did not attach or did not paint its window within "
-                                   << paintTimeout.count() << " s";
+        ASSERT_TRUE (attachView()) << "the editor did not attach or did not paint its window";
     }
 
     // The view goes before the window it lives in, the plug-in after both.
@@ -183,53 +190,18 @@ protected:
         return instance;
     }
 
-    void serve (std::chrono::milliseconds duration) { runLoop->runFor (duration); }
+    // Serves the run loop until `done` answers true; false when it does not within reactionTimeout.
+    bool serveUntil (const std::function<bool()>& done) { return runLoop->runUntil (done, reactionTimeout); }
 
     // The pointer outside the window, so that no earlier test leaves a widget hovered.
     void parkPointer() { window->movePointer (editorWidth + 20, editorHeight + 20); }
 
-    void click (int x, int y)
-    {
-        window->movePointer (x, y);
-        serve (50ms);
-        window->pressButton();
-        serve (50ms);
-        window->releaseButton();
-        serve (100ms);
-    }
-
-    // A press at (x, y), a move by dy in steps of a few pixels, and a release.
-    void verticalDrag (int x, int y, int dy)
-    {
-        window->movePointer (x, y);
-        serve (50ms);
-        pressAndMove (x, y, dy);
-        window->releaseButton();
-        serve (100ms);
-    }
-
-    // A press where the pointer rests, at (x, y), and a move by dy in steps of a few pixels; the
-    // button stays down.
-    void pressAndMove (int x, int y, int dy)
-    {
-        window->pressButton();
-        serve (50ms);
-
-        const auto step = dy < 0 ? -4 : 4;
-
-        for (int moved = step; std::abs (moved) <= std::abs (dy); moved += step)
-        {
-            window->movePointer (x, y + moved);
-            serve (15ms);
-        }
-    }
-
     // Attaches the view to the window; false when that fails or the view does not paint the
-    // window in time.
+    // window.
     bool attachView()
     {
         return view->attach (window->viewParent(), kPlatformTypeX11EmbedWindowID, *frame) == kResultTrue &&
-               runLoop->runUntil ([this] { return isPainted (window->capture()); }, paintTimeout);
+               serveUntil ([this] { return isPainted (window->capture()); });
     }
 
     // The host's calls of one kind for one parameter since the handler's record was last cleared.
@@ -241,34 +213,32 @@ protected:
                                                         { return call.kind == kind && call.id == id; }));
     }
 
-    // Serves the run loop until the screen shows a knob's value box as in `shot` (or, with `same`
-    // false, otherwise); false when that does not happen within a few seconds. Each look at the
-    // screen reads the whole window, which takes long in a slow build, so the plug-in gets a
-    // good share of the time between the looks.
-    bool waitForValueBox (const Box& knob, const Screenshot& shot, bool same)
+    // What the screen shows in a knob's value box.
+    Screenshot valueBoxShot (const Box& knob) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-
-        while (sameInBox (window->capture(), shot, valueBox (knob)) != same)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-
-            serve (100ms);
-        }
-
-        return true;
+        const auto box = valueBox (knob);
+        return window->capture (box.x, box.y, box.width, box.height);
     }
 
-    // A click into a knob's value box, which opens its text editor, the text typed and Return;
-    // then the pointer leaves.
+    // Serves the run loop until the screen shows a knob's value box as in `shot`, a valueBoxShot
+    // (or, with `same` false, otherwise); false when that does not happen within reactionTimeout.
+    bool waitForValueBox (const Box& knob, const Screenshot& shot, bool same)
+    {
+        return serveUntil ([&] { return (valueBoxShot (knob).pixels == shot.pixels) == same; });
+    }
+
+    // The colour of one pixel of the window, read from the screen.
+    std::uint32_t pixelAt (int x, int y) const { return window->capture (x, y, 1, 1).at (0, 0); }
+
+    // A click into a knob's value box, which opens its text editor, the text typed once the box
+    // shows the editor (which then has the keyboard focus), and Return; then the pointer leaves.
     void typeIntoValueBox (const Box& knob, const std::string& text)
     {
         const auto box = valueBox (knob);
-        const auto closed = window->capture();
-        click (box.centreX(), box.centreY());
-        window->typeText (text);
+        const auto closed = valueBoxShot (knob);
+        window->click (box.centreX(), box.centreY());
         ASSERT_TRUE (waitForValueBox (knob, closed, false)) << "the value box did not open for typing";
+        window->typeText (text);
         window->pressKey ("Return");
         parkPointer();
     }
@@ -331,7 +301,15 @@ TEST_F (EditorWindow, TheViewServesItselfThroughTheHostsRunLoopUntilRemoved)
 
 TEST_F (EditorWindow, PaintsTheEditorIntoTheWindow)
 {
-    serve (300ms); // the first timer repaints and the meter's
+    // The last children to look at, the trigger buttons, are painted.
+    ASSERT_TRUE (serveUntil (
+        [this]
+        {
+            const auto shot = window->capture();
+            return std::all_of (voices.begin(), voices.end(),
+                                [&] (int voice) { return isFilled (shot, triggerButton (voice)); });
+        }))
+        << "the trigger buttons were not painted";
     const auto shot = window->capture();
     shot.savePpm (std::string (TAMBRO_SCREENSHOT_DIR) + "/editor_window.ppm");
 
@@ -359,21 +337,12 @@ TEST_F (EditorWindow, PaintsTheEditorIntoTheWindow)
 
     EXPECT_LE (closestToAccent, 8);
 
-    // Each trigger button fills its rectangle with the panel colour; its text covers a little.
-    for (int voice = 0; voice < voiceStrips; ++voice)
-    {
-        const auto button = triggerButton (voice);
-        int filled = 0;
-
-        for (int y = button.y + 4; y < button.y + button.height - 4; ++y)
-            for (int x = button.x + 4; x < button.x + button.width - 4; ++x)
-                filled += colourDistance (shot.at (x, y), panel) <= 2 ? 1 : 0;
-
-        EXPECT_GT (filled, (button.width - 8) * (button.height - 8) * 3 / 4) << "voice " << voice;
-    }
+    for (const auto voice : voices)
+        EXPECT_TRUE (isFilled (shot, triggerButton (voice))) << "voice " << voice;
 }
 
-TEST_F (EditorWindow, ClickingSnareTriggersTheSnareInTheNextBlock)
+// The click sounds in the first block after the editor has handled it, from the block's start.
+TEST_F (EditorWindow, ClickingSnareTriggersTheSnareAtTheStartOfTheNextBlock)
 {
     constexpr int settleBlocks = 4;
 
@@ -383,14 +352,26 @@ TEST_F (EditorWindow, ClickingSnareTriggersTheSnareInTheNextBlock)
     EXPECT_EQ (peak (plugin->output (0, 0), blockSize), 0.0f);
 
     const auto snare = triggerButton (1);
-    click (snare.centreX(), snare.centreY());
-    ASSERT_EQ (plugin->process (blockSize), kResultOk);
+    window->click (snare.centreX(), snare.centreY());
+
+    // Blocks go on while the editor handles the click; they stay silent until it has.
+    int silentBlocks = settleBlocks;
+    ASSERT_TRUE (serveUntil (
+        [&]
+        {
+            if (plugin->process (blockSize) == kResultOk && peak (plugin->output (0, 0), blockSize) > 0.0f)
+                return true;
+
+            ++silentBlocks;
+            return false;
+        }))
+        << "the click triggered nothing";
 
     // The same history in a second instance, with a snare note at velocity 100 at the block's
     // start instead of the click: the click's trigger sounds the same.
     const auto reference = makePlugin();
 
-    for (int i = 0; i < settleBlocks; ++i)
+    for (int i = 0; i < silentBlocks; ++i)
         reference->process (blockSize);
 
     EventList events;
@@ -418,7 +399,9 @@ TEST_F (EditorWindow, DraggingTheKickLevelKnobEditsTheParameterThroughTheControl
     plugin->handler().clear();
 
     const auto knob = levelKnob (0);
-    verticalDrag (knob.centreX(), knob.centreY(), 40);
+    window->drag (knob.centreX(), knob.centreY(), 40);
+    ASSERT_TRUE (serveUntil ([&] { return countCalls (HandlerCall::Kind::endEdit, id) > 0; }))
+        << "the drag's gesture did not end";
 
     // The value went down, and the controller told the host so as one gesture.
     const auto after = plugin->paramNormalized (id);
@@ -483,11 +466,10 @@ TEST_P (EditorWindowClosedMidDrag, EndsTheKnobsGestureAndTheNextViewTakesTheNext
     // A short drag, so that the pointer stays on the knob's dial, above its value box. The
     // checks before the release do not stop the test: the button must not stay down.
     constexpr int closingDrag = 8;
-    window->movePointer (knob.centreX(), knob.centreY());
-    serve (50ms);
-    pressAndMove (knob.centreX(), knob.centreY(), closingDrag);
+    window->pressAndDrag (knob.centreX(), knob.centreY(), closingDrag);
+    EXPECT_TRUE (serveUntil ([&] { return countCalls (Kind::performEdit, id) > 0; }))
+        << "the drag before the close moved nothing";
     EXPECT_EQ (countCalls (Kind::beginEdit, id), 1u);
-    EXPECT_GE (countCalls (Kind::performEdit, id), 1u);
 
     view.reset();
     EXPECT_EQ (countCalls (Kind::endEdit, id), countCalls (Kind::beginEdit, id))
@@ -502,18 +484,11 @@ TEST_P (EditorWindowClosedMidDrag, EndsTheKnobsGestureAndTheNextViewTakesTheNext
     const auto before = plugin->paramNormalized (id);
     plugin->handler().clear();
 
-    const auto x = knob.centreX(), y = knob.centreY() + closingDrag;
-
-    if (GetParam() == PointerOnReopening::movedOntoTheKnob)
-    {
-        window->movePointer (x, y);
-        serve (50ms);
-    }
-
-    pressAndMove (x, y, 40);
-    window->releaseButton();
-    serve (100ms);
-
+    // The drag starts where the closing drag left the pointer: a pointer resting there makes no
+    // motion before the press.
+    window->drag (knob.centreX(), knob.centreY() + closingDrag, 40);
+    EXPECT_TRUE (serveUntil ([&] { return countCalls (Kind::endEdit, id) > 0; }))
+        << "the first drag in the new view ended no gesture";
     EXPECT_LT (plugin->paramNormalized (id), before - 0.05) << "the first drag in the new view moved nothing";
     EXPECT_EQ (countCalls (Kind::beginEdit, id), 1u);
     EXPECT_GE (countCalls (Kind::performEdit, id), 1u);
@@ -535,15 +510,17 @@ TEST_F (EditorWindow, ChoosingAPresetMovesTheHostsProgramParameter)
     ASSERT_EQ (plugin->paramNormalized (programId), 0.0);
     plugin->handler().clear();
 
-    const auto closedMenuRow = window->capture().at (presetBox.centreX(), presetMenuRow (2));
-    click (presetBox.centreX(), presetBox.centreY());
-    ASSERT_TRUE (runLoop->runUntil (
-        [&] { return window->capture().at (presetBox.centreX(), presetMenuRow (2)) != closedMenuRow; }, 5s))
-        << "the preset menu did not open";
-    serve (300ms); // the menu takes no choice in the first moments after it opens
-    click (presetBox.centreX(), presetMenuRow (2)); // "Deep Sub"
+    const auto closedMenuRow = pixelAt (presetBox.centreX(), presetMenuRow (2));
+    window->click (presetBox.centreX(), presetBox.centreY());
     ASSERT_TRUE (
-        runLoop->runUntil ([&] { return std::abs (plugin->paramNormalized (kickTune) - 0.10) < 1.0e-6; }, 5s))
+        serveUntil ([&] { return pixelAt (presetBox.centreX(), presetMenuRow (2)) != closedMenuRow; }))
+        << "the preset menu did not open";
+    // JUCE's menu takes no click that it handles in the first 250 ms after it opened, by its own
+    // clock; the menu opened before the screen showed it, so this is enough however slow the
+    // machine is.
+    runLoop->runFor (300ms);
+    window->click (presetBox.centreX(), presetMenuRow (2)); // "Deep Sub"
+    ASSERT_TRUE (serveUntil ([&] { return std::abs (plugin->paramNormalized (kickTune) - 0.10) < 1.0e-6; }))
         << "choosing the preset did not apply it";
 
     EXPECT_NEAR (plugin->paramNormalized (kickTune), 0.10, 1.0e-6);
@@ -556,9 +533,13 @@ TEST_F (EditorWindow, ChoosingAPresetMovesTheHostsProgramParameter)
     ASSERT_NE (toProgram, calls.end());
     EXPECT_NEAR (toProgram->value, 2.0 / 3.0, 1.0e-12);
 
+    // The editor shows the program that the host sets once it has handled what the change sent it.
+    const auto kickTuneKnob = voiceKnob (0, 1);
+    const auto deepSubShown = valueBoxShot (kickTuneKnob);
     plugin->handler().clear();
     ASSERT_EQ (plugin->setParamNormalized (programId, 1.0 / 3.0), kResultOk);
-    serve (100ms);
+    EXPECT_TRUE (waitForValueBox (kickTuneKnob, deepSubShown, false))
+        << "the editor did not follow the program";
     EXPECT_NEAR (plugin->paramNormalized (kickTune), 0.40, 1.0e-6);
     for (const auto& call : plugin->handler().calls())
         EXPECT_FALSE (call.kind == HandlerCall::Kind::performEdit && call.id == programId) << call.value;
@@ -589,16 +570,15 @@ TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
     {
         SCOPED_TRACE (typed.id);
         const auto id = vst3ParamId (typed.id);
-        const auto defaultShown = window->capture();
+        const auto defaultShown = valueBoxShot (typed.knob);
         ASSERT_EQ (plugin->setParamNormalized (id, 0.3), kResultOk); // a value other than the default
         ASSERT_TRUE (waitForValueBox (typed.knob, defaultShown, false)) << "the box did not follow the host";
-        serve (100ms);
         const auto value = plugin->paramNormalized (id);
         const auto state = plugin->componentState().value;
-        const auto shown = window->capture();
+        const auto shown = valueBoxShot (typed.knob);
         plugin->handler().clear();
 
-        typeIntoValueBox (typed.knob, "nan");
+        ASSERT_NO_FATAL_FAILURE (typeIntoValueBox (typed.knob, "nan"));
 
         // The editor closes on Return, after the text has been taken or refused.
         EXPECT_TRUE (waitForValueBox (typed.knob, shown, true)) << "the box does not show the value again";
@@ -610,10 +590,10 @@ TEST_F (EditorWindow, AValueBoxTakesNumbersButNotNaN)
                          call.kind == HandlerCall::Kind::setDirty)
                 << "an edit of " << call.id << " to " << call.value;
 
-        typeIntoValueBox (typed.knob, typed.number);
+        ASSERT_NO_FATAL_FAILURE (typeIntoValueBox (typed.knob, typed.number));
 
-        EXPECT_TRUE (runLoop->runUntil (
-            [&] { return std::abs (plugin->paramNormalized (id) - typed.normalised) < 1.0e-6; }, 5s))
+        EXPECT_TRUE (
+            serveUntil ([&] { return std::abs (plugin->paramNormalized (id) - typed.normalised) < 1.0e-6; }))
             << "the typed number did not set the parameter";
         const auto calls = plugin->handler().calls();
         EXPECT_TRUE (std::any_of (calls.begin(), calls.end(),

@@ -156,13 +156,9 @@ TEST (RunLoop, ATimerIsCalledOncePerIntervalNeverEarly)
     ASSERT_EQ (loop.registerTimer (&timer, static_cast<Linux::TimerInterval> (interval.count())),
                kResultTrue);
 
-    loop.runFor (210ms);
-    const auto elapsed = Clock::now() - start;
-
-    // The k-th call (from 1) comes at or after k intervals, so no more calls than whole intervals
-    // have passed; a loaded machine may lose several, but the timer repeats.
-    ASSERT_LE (timer.calls.size(), static_cast<std::size_t> (elapsed / interval));
-    EXPECT_GE (timer.calls.size(), 2u);
+    // The timer repeats; the k-th call (from 1) comes at or after k intervals, so never more calls
+    // than whole intervals have passed (a loaded machine may lose several).
+    ASSERT_TRUE (loop.runUntil ([&] { return timer.calls.size() == 5; }, 60s));
 
     for (std::size_t k = 0; k < timer.calls.size(); ++k)
         EXPECT_GE (timer.calls[k] - start, interval * static_cast<int> (k + 1)) << k;

@@ -61,12 +61,30 @@ public:
     // What the screen shows over the window's area, child windows included, read from the X
     // server (the root window's pixels).
     Screenshot capture() const;
+    // The same for an area of the window, in the window's coordinates: far quicker to read than
+    // the whole window when a test watches a small part of it.
+    Screenshot capture (int x, int y, int width, int height) const;
 
     // Pointer input at positions in the window's coordinates. Throws HostError when the server
-    // has no XTEST extension.
+    // has no XTEST extension. Each call returns once the server has taken its input.
     void movePointer (int x, int y);
     void pressButton (unsigned int button = 1);
     void releaseButton (unsigned int button = 1);
+
+    // Gestures whose events go to the server in one request, so that the server gives them all
+    // the same time, or times a millisecond apart: a plug-in that tells a click from a long press,
+    // or a drag from a fling, by the events' times sees the same gesture however late it handles
+    // them.
+    //
+    // click: the pointer moves to (x, y), the button goes down and up.
+    void click (int x, int y, unsigned int button = 1);
+    // pressAndDrag: the pointer moves to (x, y), the button goes down, and the pointer moves by dy
+    // pixels down (up when negative) in steps of dragStep pixels; the button stays down.
+    // drag: the same, and the button goes up at the end.
+    void pressAndDrag (int x, int y, int dy, unsigned int button = 1);
+    void drag (int x, int y, int dy, unsigned int button = 1);
+
+    static constexpr int dragStep = 4;
 
     // Keyboard input through XTEST, delivered to the window that has the keyboard focus: each
     // character of `text` as a press and release of the key that types it without modifiers
@@ -80,6 +98,16 @@ public:
 private:
     struct Connection;
     void requireInput() const;
+    struct RootPoint
+    {
+        int x = 0, y = 0;
+    };
+
+    RootPoint rootOrigin() const;
+    void fakeMotion (RootPoint origin, int x, int y);
+    void fakeButton (unsigned int button, bool press);
+    void fakeVerticalDrag (int x, int y, int dy, unsigned int button);
+    void send();
     // The key that types the keysym without modifiers; throws HostError when there is none.
     unsigned char keyTyping (unsigned long keysym, const std::string& name) const;
     void strikeKeys (const std::vector<unsigned char>& keycodes);
