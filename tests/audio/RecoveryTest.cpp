@@ -156,7 +156,6 @@ TEST (Recovery, ABlockWithANonFiniteSampleIsSilenceAndTheKitStartsAgain)
 // A short block with a kick is enough: had the kick started, it would still ring in the next block.
 TEST (Recovery, UnplayableSampleRatesGiveSilenceAndLeaveNoTrace)
 {
-    constexpr double infinity = std::numeric_limits<double>::infinity();
     const double rates[] = {0.0,
                             -44100.0,
                             std::numeric_limits<double>::quiet_NaN(),
@@ -166,7 +165,7 @@ TEST (Recovery, UnplayableSampleRatesGiveSilenceAndLeaveNoTrace)
                             50.000001,
                             1000.0,
                             std::nextafter (FmDrumVoice::lowestSampleRate, 0.0),
-                            std::nextafter (FmDrumVoice::highestSampleRate, infinity),
+                            std::nextafter (FmDrumVoice::highestSampleRate, (double)infinity),
                             768000.0,
                             1e8,
                             1.1e11,
