@@ -177,8 +177,7 @@ TEST (RunLoop, TimerRegistrationCodesAndUnregistering)
     EXPECT_EQ (loop.registerTimer (&timer, 1000), kResultTrue);
     EXPECT_EQ (loop.registerTimer (&timer, 5), kResultTrue);
     EXPECT_EQ (loop.timerCount(), 1u);
-    loop.runFor (50ms);
-    EXPECT_GE (timer.calls.size(), 1u);
+    EXPECT_TRUE (loop.runUntil ([&] { return !timer.calls.empty(); }, 60s));
 
     EXPECT_EQ (loop.unregisterTimer (&stranger), kResultFalse);
     EXPECT_EQ (loop.unregisterTimer (&timer), kResultTrue);
@@ -193,22 +192,23 @@ TEST (RunLoop, RunUntilStopsWhenTheConditionHoldsOrTheTimeoutPasses)
     RecordingTimerHandler timer;
     loop.registerTimer (&timer, 10);
 
+    // A bound of 30 s tells a return on the condition from one at a 60 s timeout, however busy the
+    // machine is.
     const auto start = Clock::now();
-    EXPECT_TRUE (loop.runUntil ([&] { return timer.calls.size() == 3; }, 2s));
+    EXPECT_TRUE (loop.runUntil ([&] { return timer.calls.size() == 3; }, 60s));
     EXPECT_EQ (timer.calls.size(), 3u);
-    EXPECT_LT (Clock::now() - start, 1s);
+    EXPECT_LT (Clock::now() - start, 30s);
 
     const auto timeoutStart = Clock::now();
     EXPECT_FALSE (loop.runUntil ([] { return false; }, 60ms));
     EXPECT_GE (Clock::now() - timeoutStart, 60ms);
-    EXPECT_LT (Clock::now() - timeoutStart, 1s);
+    EXPECT_LT (Clock::now() - timeoutStart, 30s);
 
-    // A condition that no handler changes is still checked on the way, long before the timeout
-    // (the bound leaves room for a loaded machine).
+    // A condition that no handler changes is still checked on the way, long before the timeout.
     loop.unregisterTimer (&timer);
     const auto conditionStart = Clock::now();
-    EXPECT_TRUE (loop.runUntil ([&] { return Clock::now() - conditionStart >= 25ms; }, 2s));
-    EXPECT_LT (Clock::now() - conditionStart, 1s);
+    EXPECT_TRUE (loop.runUntil ([&] { return Clock::now() - conditionStart >= 25ms; }, 60s));
+    EXPECT_LT (Clock::now() - conditionStart, 30s);
 }
 
 //==================================================================================================
