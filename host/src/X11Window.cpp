@@ -338,7 +338,7 @@ void X11Window::strikeKeys (const std::vector<unsigned char>& keycodes)
         XTestFakeKeyEvent (display, keycode, False, CurrentTime);
     }
 
-    XSync (display, False);
+    send();
 }
 
 // The keysym of a Latin-1 character is its code. Every key is looked up before any is struck.
